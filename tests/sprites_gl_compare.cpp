@@ -4,7 +4,7 @@
 
 #include "SpriteScenes.h"
 #include "TestSupport.h"
-#include "platform/PlatSpriteCommon.h"
+#include "platform/common/PlatSpriteCommon.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "OnErrorHandler.h"
 #include "TestSupport.h"
 #include "platform/PlatformFault.h"
+#include "platform/posix/PlatFaultCodes.h"
 
 namespace {
 

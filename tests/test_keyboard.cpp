@@ -1,7 +1,7 @@
 // Keyboard snapshots: the scan-code table, held keys, the release query,
 // presses between captures, focus and scripted input.
 #include "TestSupport.h"
-#include "platform/PlatWindowInternal.h"
+#include "platform/sdl/PlatWindowInternal.h"
 #include "platform/PlatformKeyboard.h"
 #include "platform/PlatformWindow.h"
 

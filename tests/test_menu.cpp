@@ -2,7 +2,7 @@
 // presses on a private X server.
 #include "TestSupport.h"
 #include "XvfbServer.h"
-#include "platform/PlatWindowInternal.h"
+#include "platform/sdl/PlatWindowInternal.h"
 #include "platform/PlatformKeyboard.h"
 #include "platform/PlatformWindow.h"
 

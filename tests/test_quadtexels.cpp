@@ -2,7 +2,7 @@
 // render-target back-end fills quads itself: coverage, mirroring, clipping.
 #include <gtest/gtest.h>
 
-#include "platform/PlatSpriteCommon.h"
+#include "platform/common/PlatSpriteCommon.h"
 
 #include <map>
 #include <utility>

@@ -6,7 +6,8 @@
 
 #include "SpriteScenes.h"
 
-#include "platform/PlatSpriteCommon.h"
+#include "platform/common/PlatPace.h"
+#include "platform/common/PlatSpriteCommon.h"
 
 #include <algorithm>
 #include <chrono>

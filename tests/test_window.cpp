@@ -2,7 +2,7 @@
 // style bits, maximise and restore, size changes, drag and no display.
 #include "TestSupport.h"
 #include "XvfbServer.h"
-#include "platform/PlatWindowInternal.h"
+#include "platform/sdl/PlatWindowInternal.h"
 #include "platform/PlatformWindow.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
-// Each rendering back-end carries its own culling state (a render state on the
-// render-target back-end; OpenGL never enables culling), so the switch goes
-// to the platform.
+// Back-face culling of the sprite quads. Each rendering back-end applies the
+// switch its own way: a render state on Direct3D 9, nothing where culling is
+// never on (OpenGL, SDL's renderer).
 #include "SpriteFromImage.h"
 
 #include "platform/PlatformSprite.h"

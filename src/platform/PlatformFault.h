@@ -16,12 +16,6 @@ void PlatSetFaultCallback(PlatFaultCallback callback);
 // Gives the fault signals back their default action.
 void PlatClearFaultCallback();
 
-// The Windows exception code for a POSIX fault signal and its si_code.
-// `stackFault` marks a SIGSEGV at the edge of the faulting thread's stack;
-// `privileged` marks a general-protection fault raised by a privileged
-// instruction. Unknown combinations give 0.
-uint32_t PlatFaultCode(int signal, int siCode, bool stackFault, bool privileged);
-
 // `path` relative to the source root with "\" separators and a leading "\".
 // Files outside the source root are made relative to the folder above it
 // (the repository), and files outside that keep their absolute path.

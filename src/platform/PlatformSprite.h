@@ -1,5 +1,7 @@
 // The sprite screen: a back buffer shown stretched over a window, and numbered
-// sprites made from images. Every rendering back-end implements all of it.
+// sprites made from images. The shared sprite code implements all of it on
+// top of the rendering back-end linked into the program (common/
+// PlatSpriteBackend.h lists what a back-end provides).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,8 @@ int PlatScreenWidth();
 int PlatScreenHeight();
 // 0 = nearest neighbour for every later draw.
 void PlatSpriteQuality(int quality);
+// 0 = quads draw whatever the order of their corners. Each back-end applies
+// it its own way (a render state, or nothing where culling is never on).
 void PlatSpriteBackfaceCulling(int enabled);
 // Colour treated as transparent in sprites made later without the alpha flag.
 void PlatSpriteColorKey(uint32_t color);

@@ -2,232 +2,82 @@
 // mapped onto the whole window by the projection, so sprites are rasterised
 // at window resolution. Sprite quads are batched per texture and filter and
 // drawn with one call per batch.
-#include "platform/PlatSpriteCommon.h"
-#include "platform/PlatWindowInternal.h"
-#include "platform/PlatformImage.h"
-#include "platform/PlatformSprite.h"
+#include "common/PlatSpriteBackend.h"
+#include "common/PlatSpriteCommon.h"
+#include "gl/PlatGlState.h"
+#include "sdl/PlatWindowInternal.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <vector>
+
+GlState Gl;
 
 namespace {
 
-struct Vertex {
-    float x, y, u, v;
-    uint8_t r, g, b, a;
-    uint8_t silhouette; // 255: the colour replaces the texel's
-    uint8_t pad[3];
-};
-
-struct SpriteTexture {
-    GLuint id = 0;
-    bool grabbed = false; // filled from the framebuffer: rows bottom to top
-    int textureWidth = 0;
-    int textureHeight = 0;
-    GLint filter = 0;
-};
-
-constexpr int BatchQuads = 8192; // 4 vertices each, within 16-bit indices
-
-bool VideoStarted = false;
-SDL_GLContext Context = nullptr;
-SDL_Window* ContextWindow = nullptr;
-bool SwapWaits = false;
-GLuint Program = 0;
-GLuint VertexBuffer = 0;
-GLuint IndexBuffer = 0;
-GLint ScaleLocation = -1;
-GLint MaxTextureSize = 0;
-int DrawableWidth = 0;
-int DrawableHeight = 0;
-bool Presented = false;
-// Copy of the last frame swapped in: the front buffer cannot be read back
-// everywhere (virtual displays give black).
-GLuint PresentedTexture = 0;
-int PresentedWidth = 0;
-int PresentedHeight = 0;
-std::vector<SpriteTexture> Textures; // indexed by sprite number
-std::vector<Vertex> Batch;
-GLuint BatchTexture = 0;
-GLint BatchFilter = 0;
-
-const char* const VertexSource = R"(#version 120
-attribute vec2 aPos;
-attribute vec2 aUv;
-attribute vec4 aColor;
-attribute float aSilhouette;
-uniform vec2 uScale;
-varying vec2 vUv;
-varying vec4 vColor;
-varying float vSilhouette;
-void main() {
-    gl_Position = vec4(aPos.x * uScale.x - 1.0, 1.0 - aPos.y * uScale.y, 0.0, 1.0);
-    vUv = aUv;
-    vColor = aColor;
-    vSilhouette = aSilhouette;
-}
-)";
-
-const char* const FragmentSource = R"(#version 120
-uniform sampler2D uTexture;
-varying vec2 vUv;
-varying vec4 vColor;
-varying float vSilhouette;
-void main() {
-    vec4 t = texture2D(uTexture, vUv);
-    gl_FragColor = vec4(mix(t.rgb, vColor.rgb, vSilhouette), t.a * vColor.a);
-}
-)";
-
-// Compiled shader of the given kind, 0 on failure.
-GLuint CompileShader(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-// Builds the sprite program and buffers in the current context; false on failure.
-bool MakePipeline() {
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexSource);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FragmentSource);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    Program = glCreateProgram();
-    glAttachShader(Program, vs);
-    glAttachShader(Program, fs);
-    glBindAttribLocation(Program, 0, "aPos");
-    glBindAttribLocation(Program, 1, "aUv");
-    glBindAttribLocation(Program, 2, "aColor");
-    glBindAttribLocation(Program, 3, "aSilhouette");
-    glLinkProgram(Program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(Program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(Program);
-        Program = 0;
-        return false;
-    }
-    glUseProgram(Program);
-    glUniform1i(glGetUniformLocation(Program, "uTexture"), 0);
-    ScaleLocation = glGetUniformLocation(Program, "uScale");
-
-    std::vector<uint16_t> indices(size_t(BatchQuads) * 6);
-    for (int q = 0; q < BatchQuads; ++q) {
-        const uint16_t b = static_cast<uint16_t>(q * 4);
-        const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2),
-                                  b, uint16_t(b + 2), uint16_t(b + 3)};
-        std::copy(quad, quad + 6, indices.begin() + q * 6);
-    }
-    glGenBuffers(1, &IndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &VertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, VertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(BatchQuads * 4 * sizeof(Vertex)), nullptr,
-                 GL_STREAM_DRAW);
-    const GLsizei stride = sizeof(Vertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, r)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, silhouette)));
-
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // The framebuffer's alpha stays 1 so that grabs come out opaque.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxTextureSize);
-    return true;
-}
-
 // Makes our context current again if something else took it; false without one.
 bool ContextReady() {
-    if (!Context || !Program) return false;
-    if (SDL_GL_GetCurrentContext() != Context) SDL_GL_MakeCurrent(ContextWindow, Context);
+    if (!Gl.context || !Gl.program) return false;
+    if (SDL_GL_GetCurrentContext() != Gl.context) SDL_GL_MakeCurrent(Gl.contextWindow, Gl.context);
     return true;
 }
 
 // Follows the window's drawable size and the logical size.
 void UpdateProjection() {
-    SDL_GL_GetDrawableSize(ContextWindow, &DrawableWidth, &DrawableHeight);
-    glViewport(0, 0, DrawableWidth, DrawableHeight);
+    SDL_GL_GetDrawableSize(Gl.contextWindow, &Gl.drawableWidth, &Gl.drawableHeight);
+    glViewport(0, 0, Gl.drawableWidth, Gl.drawableHeight);
     const float sx = PlatScreen.width > 0 ? 2.0f / float(PlatScreen.width) : 0.0f;
     const float sy = PlatScreen.height > 0 ? 2.0f / float(PlatScreen.height) : 0.0f;
-    glUniform2f(ScaleLocation, sx, sy);
+    glUniform2f(Gl.scaleLocation, sx, sy);
 }
 
 // Draws and empties the pending batch.
 void Flush() {
-    if (Batch.empty()) return;
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(BatchQuads * 4 * sizeof(Vertex)), nullptr,
+    if (Gl.batch.empty()) return;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
                  GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Batch.size() * sizeof(Vertex)), Batch.data());
-    glDrawElements(GL_TRIANGLES, GLsizei(Batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Gl.batch.size() * sizeof(GlVertex)),
+                    Gl.batch.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(Gl.batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++PlatDrawCalls;
-    Batch.clear();
+    Gl.batch.clear();
 }
 
 // Texture slot of a valid sprite number, grown on demand.
-SpriteTexture& TextureOf(int sprite) {
-    if (static_cast<size_t>(sprite) >= Textures.size()) Textures.resize(size_t(sprite) + 1);
-    return Textures[static_cast<size_t>(sprite)];
+GlSpriteTexture& TextureOf(int sprite) {
+    if (static_cast<size_t>(sprite) >= Gl.textures.size()) Gl.textures.resize(size_t(sprite) + 1);
+    return Gl.textures[static_cast<size_t>(sprite)];
 }
 
 // Deletes a sprite's texture.
-void ReleaseTexture(SpriteTexture& t) {
+void ReleaseTexture(GlSpriteTexture& t) {
     if (t.id) {
-        if (BatchTexture == t.id) {
+        if (Gl.batchTexture == t.id) {
             Flush();
-            BatchTexture = 0;
+            Gl.batchTexture = 0;
         }
         glDeleteTextures(1, &t.id);
     }
-    t = SpriteTexture{};
+    t = GlSpriteTexture{};
 }
 
 // Deletes every sprite texture.
 void ReleaseAllTextures() {
     if (ContextReady()) {
         Flush();
-        for (SpriteTexture& t : Textures) ReleaseTexture(t);
+        for (GlSpriteTexture& t : Gl.textures) ReleaseTexture(t);
     }
-    Textures.clear();
-    BatchTexture = 0;
+    Gl.textures.clear();
+    Gl.batchTexture = 0;
 }
 
-// Makes a texture of the given size (transparent, or from `rgba`); 0 if too large.
-GLuint MakeTexture(int width, int height, const uint8_t* rgba) {
-    if (width <= 0 || height <= 0 || width > MaxTextureSize || height > MaxTextureSize) return 0;
+// Makes a texture of the given size (transparent); 0 if too large.
+GLuint MakeTexture(int width, int height) {
+    if (width <= 0 || height <= 0 || width > Gl.maxTextureSize || height > Gl.maxTextureSize)
+        return 0;
     Flush();
-    BatchTexture = 0;
+    Gl.batchTexture = 0;
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -235,108 +85,73 @@ GLuint MakeTexture(int width, int height, const uint8_t* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    std::vector<uint8_t> zero;
-    if (!rgba) {
-        zero.assign(size_t(width) * size_t(height) * 4, 0);
-        rgba = zero.data();
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 zero.data());
     return id;
+}
+
+// Gives the sprite a made, transparent texture of its size.
+void MakeSpriteTexture(const PlatSpriteRecord& s, GlSpriteTexture& t) {
+    ReleaseTexture(t);
+    t.id = MakeTexture(s.width, s.height);
+    t.textureWidth = s.width;
+    t.textureHeight = s.height;
 }
 
 // Deletes the context and everything made in it.
 void ReleaseContext() {
     ReleaseAllTextures();
-    if (Context) {
-        SDL_GL_MakeCurrent(ContextWindow, Context);
-        if (Program) glDeleteProgram(Program);
-        if (VertexBuffer) glDeleteBuffers(1, &VertexBuffer);
-        if (IndexBuffer) glDeleteBuffers(1, &IndexBuffer);
-        if (PresentedTexture) glDeleteTextures(1, &PresentedTexture);
-        SDL_GL_MakeCurrent(ContextWindow, nullptr);
-        SDL_GL_DeleteContext(Context);
+    if (Gl.context) {
+        SDL_GL_MakeCurrent(Gl.contextWindow, Gl.context);
+        GlDeletePipeline();
+        if (Gl.presentedTexture) glDeleteTextures(1, &Gl.presentedTexture);
+        SDL_GL_MakeCurrent(Gl.contextWindow, nullptr);
+        SDL_GL_DeleteContext(Gl.context);
     }
-    Context = nullptr;
-    ContextWindow = nullptr;
-    Program = 0;
-    VertexBuffer = 0;
-    IndexBuffer = 0;
-    PresentedTexture = 0;
-    Batch.clear();
-    BatchTexture = 0;
-    Presented = false;
+    Gl.context = nullptr;
+    Gl.contextWindow = nullptr;
+    Gl.presentedTexture = 0;
+    Gl.batch.clear();
+    Gl.batchTexture = 0;
+    Gl.presented = false;
 }
 
-// Keeps a copy of the finished frame for PlatScreenReadPresented.
+// Keeps a copy of the finished frame for PlatBackendReadPresented.
 void KeepPresentedCopy() {
-    if (DrawableWidth <= 0 || DrawableHeight <= 0) return;
-    if (!PresentedTexture || PresentedWidth != DrawableWidth || PresentedHeight != DrawableHeight) {
-        if (PresentedTexture) glDeleteTextures(1, &PresentedTexture);
-        PresentedTexture = 0;
-        if (DrawableWidth > MaxTextureSize || DrawableHeight > MaxTextureSize) return;
-        glGenTextures(1, &PresentedTexture);
-        glBindTexture(GL_TEXTURE_2D, PresentedTexture);
+    const int w = Gl.drawableWidth, h = Gl.drawableHeight;
+    if (w <= 0 || h <= 0) return;
+    if (!Gl.presentedTexture || Gl.presentedWidth != w || Gl.presentedHeight != h) {
+        if (Gl.presentedTexture) glDeleteTextures(1, &Gl.presentedTexture);
+        Gl.presentedTexture = 0;
+        if (w > Gl.maxTextureSize || h > Gl.maxTextureSize) return;
+        glGenTextures(1, &Gl.presentedTexture);
+        glBindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, DrawableWidth, DrawableHeight, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        PresentedWidth = DrawableWidth;
-        PresentedHeight = DrawableHeight;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        Gl.presentedWidth = w;
+        Gl.presentedHeight = h;
     }
-    glBindTexture(GL_TEXTURE_2D, PresentedTexture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, PresentedWidth, PresentedHeight);
-    BatchTexture = 0;
+    glBindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    Gl.batchTexture = 0;
 }
 
 // Sets the swap interval for the pacing wanted; remembers whether it took.
 void ApplySwapInterval() {
-    if (!Context) return;
-    int interval = PlatScreen.pacing ? 1 : 0;
-    SwapWaits = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
-}
-
-// Queues one display of `sprite` at (x, y) with the given vertex colour.
-void DrawSprite(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) {
-    PlatSpriteRecord* s = PlatSpriteFind(sprite);
-    if (!s || PlatScreen.width <= 0 || PlatScreen.height <= 0 || !ContextReady()) return;
-    SpriteTexture& t = TextureOf(sprite);
-    PlatQuad q;
-    if (!t.id || !PlatSpriteQuadAt(*s, x, y, &q)) return;
-    const GLint filter = PlatScreen.quality == 0 ? GL_NEAREST : GL_LINEAR;
-    if (BatchTexture != t.id || BatchFilter != filter || Batch.size() >= size_t(BatchQuads) * 4) {
-        Flush();
-        glBindTexture(GL_TEXTURE_2D, t.id);
-        if (t.filter != filter) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            t.filter = filter;
-        }
-        BatchTexture = t.id;
-        BatchFilter = filter;
-    }
-    for (int i = 0; i < 4; ++i) {
-        Vertex v;
-        v.x = q.x[i];
-        v.y = q.y[i];
-        v.u = q.u[i];
-        v.v = t.grabbed ? 1.0f - q.v[i] : q.v[i];
-        v.r = color[0];
-        v.g = color[1];
-        v.b = color[2];
-        v.a = color[3];
-        v.silhouette = silhouette ? 255 : 0;
-        v.pad[0] = v.pad[1] = v.pad[2] = 0;
-        Batch.push_back(v);
-    }
+    if (!Gl.context) return;
+    const int interval = PlatScreen.pacing ? 1 : 0;
+    Gl.swapWaits = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
 }
 
 } // namespace
 
 // Starts SDL's video and asks for GL windows with a plain double-buffered
 // framebuffer.
-void PlatSpriteInit() {
-    if (!VideoStarted) VideoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!VideoStarted) return;
+void PlatBackendInit() {
+    if (!Gl.videoStarted) Gl.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!Gl.videoStarted) return;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -349,29 +164,23 @@ void PlatSpriteInit() {
     PlatWindowCreateFlags |= SDL_WINDOW_OPENGL;
 }
 
-// Replaces the screen: no sprites, the projection set for the new logical size.
-void PlatScreenOpen(int window, int width, int height) {
-    ReleaseAllTextures();
-    PlatSpriteRecordsClear();
-    Batch.clear();
-    Presented = false;
-    PlatScreen.open = true;
-    PlatScreen.window = window;
-    PlatScreen.width = std::max(width, 0);
-    PlatScreen.height = std::max(height, 0);
-    PlatPaceReset();
-    SDL_Window* w = PlatSdlWindow(window);
+// The window's context (made when the window changed), the swap interval and
+// the projection for the new logical size.
+void PlatBackendOpenScreen() {
+    Gl.batch.clear();
+    Gl.presented = false;
+    SDL_Window* w = PlatSdlWindow(PlatScreen.window);
     if (!w) {
         ReleaseContext();
         return;
     }
-    if (w != ContextWindow) {
+    if (w != Gl.contextWindow) {
         ReleaseContext();
-        Context = SDL_GL_CreateContext(w);
-        if (!Context) return;
-        ContextWindow = w;
-        SDL_GL_MakeCurrent(w, Context);
-        if (!MakePipeline()) {
+        Gl.context = SDL_GL_CreateContext(w);
+        if (!Gl.context) return;
+        Gl.contextWindow = w;
+        SDL_GL_MakeCurrent(w, Gl.context);
+        if (!GlMakePipeline()) {
             ReleaseContext();
             return;
         }
@@ -379,84 +188,38 @@ void PlatScreenOpen(int window, int width, int height) {
     if (!ContextReady()) return;
     ApplySwapInterval();
     UpdateProjection();
-    PlatScreenClear(PlatScreen.clearColor);
+    PlatBackendClear(PlatScreen.clearColor);
 }
 
-// Makes an empty, transparent sprite.
-void PlatSpriteCreate(int sprite, int width, int height, int flags) {
-    if (!PlatSpriteSlot(sprite)) return;
-    if (ContextReady()) ReleaseTexture(TextureOf(sprite));
-    if (!PlatSpriteRecordMake(sprite, width, height, flags) || !ContextReady()) return;
-    SpriteTexture& t = TextureOf(sprite);
-    t.id = MakeTexture(width, height, nullptr);
-    t.textureWidth = width;
-    t.textureHeight = height;
+void PlatBackendCreateSprite(int sprite, const PlatSpriteRecord& s) {
+    if (ContextReady()) MakeSpriteTexture(s, TextureOf(sprite));
 }
 
-// Copies the image's pixels (colour-keyed for sprites without the alpha flag)
-// into the sprite's top-left corner.
-void PlatSpriteDrawImage(int sprite, int image) {
-    PlatSpriteRecord* s = PlatSpriteFind(sprite);
-    const uint8_t* src = PlatImageRGBA(image);
-    if (!s || !src || !ContextReady()) return;
-    const int iw = PlatImageWidth(image);
-    const int w = std::min(s->width, iw);
-    const int h = std::min(s->height, PlatImageHeight(image));
-    if (w <= 0 || h <= 0) return;
-    SpriteTexture& t = TextureOf(sprite);
-    if (t.grabbed || !t.id) {
-        ReleaseTexture(t);
-        t.id = MakeTexture(s->width, s->height, nullptr);
-        t.textureWidth = s->width;
-        t.textureHeight = s->height;
-        if (!t.id) return;
-    }
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    const bool keyed = (s->flags & PlatSpriteAlphaFlag) == 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* in = src + size_t(y) * size_t(iw) * 4;
-        uint8_t* out = rgba.data() + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x, in += 4, out += 4) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            uint32_t rgb = in[0] | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
-            out[3] = keyed ? (rgb == s->colorKey ? 0 : 255) : in[3];
-        }
-    }
-    if (BatchTexture == t.id) Flush();
-    glBindTexture(GL_TEXTURE_2D, t.id);
-    BatchTexture = t.id;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-}
-
-// Copies a back-buffer rectangle (cut to the screen) into the sprite at the
-// window's resolution, reusing the texture when that size is unchanged.
-void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
-    if (!PlatSpriteSlot(sprite)) return;
-    const int x0 = std::clamp(x, 0, PlatScreen.width);
-    const int y0 = std::clamp(y, 0, PlatScreen.height);
-    const int x1 =
-        static_cast<int>(std::clamp<int64_t>(int64_t(x) + std::max(width, 0), 0, PlatScreen.width));
-    const int y1 = static_cast<int>(
-        std::clamp<int64_t>(int64_t(y) + std::max(height, 0), 0, PlatScreen.height));
-    const int w = std::max(x1 - x0, 0);
-    const int h = std::max(y1 - y0, 0);
-    PlatSpriteRecordMake(sprite, w, h, PlatSpriteAlphaFlag);
+void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_t* rgba, int width,
+                             int height) {
     if (!ContextReady()) return;
-    SpriteTexture& t = TextureOf(sprite);
-    if (w == 0 || h == 0) {
-        ReleaseTexture(t);
-        return;
-    }
+    GlSpriteTexture& t = TextureOf(sprite);
+    if (t.grabbed || !t.id) MakeSpriteTexture(s, t);
+    if (!t.id) return;
+    if (Gl.batchTexture == t.id) Flush();
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    Gl.batchTexture = t.id;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+// Copies the rectangle at the window's resolution, reusing the texture when
+// that size is unchanged.
+void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) {
+    if (!ContextReady()) return;
+    GlSpriteTexture& t = TextureOf(sprite);
     Flush();
     // The logical rectangle in window pixels, rows counted from the bottom.
-    const double sx = double(DrawableWidth) / PlatScreen.width;
-    const double sy = double(DrawableHeight) / PlatScreen.height;
-    const int wx0 = int(std::lround(x0 * sx));
-    const int wx1 = int(std::lround(x1 * sx));
-    const int wy0 = int(std::lround(y0 * sy));
-    const int wy1 = int(std::lround(y1 * sy));
+    const double sx = double(Gl.drawableWidth) / PlatScreen.width;
+    const double sy = double(Gl.drawableHeight) / PlatScreen.height;
+    const int wx0 = int(std::lround(x * sx));
+    const int wx1 = int(std::lround((x + s.width) * sx));
+    const int wy0 = int(std::lround(y * sy));
+    const int wy1 = int(std::lround((y + s.height) * sy));
     const int tw = wx1 - wx0;
     const int th = wy1 - wy0;
     if (tw <= 0 || th <= 0) {
@@ -465,43 +228,75 @@ void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
     }
     if (!t.id || !t.grabbed || t.textureWidth != tw || t.textureHeight != th) {
         ReleaseTexture(t);
-        t.id = MakeTexture(tw, th, nullptr);
+        t.id = MakeTexture(tw, th);
         if (!t.id) return;
         t.grabbed = true;
         t.textureWidth = tw;
         t.textureHeight = th;
     }
     glBindTexture(GL_TEXTURE_2D, t.id);
-    BatchTexture = t.id;
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, wx0, DrawableHeight - wy1, tw, th);
+    Gl.batchTexture = t.id;
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, wx0, Gl.drawableHeight - wy1, tw, th);
 }
 
-void PlatSpriteDisplay(int sprite, int x, int y) {
-    static const uint8_t White[4] = {255, 255, 255, 255};
-    DrawSprite(sprite, x, y, false, White);
+void PlatBackendReleaseSprite(int sprite) {
+    if (static_cast<size_t>(sprite) < Gl.textures.size() && ContextReady())
+        ReleaseTexture(TextureOf(sprite));
 }
 
-void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t color) {
-    const uint8_t c[4] = {PlatRed(color), PlatGreen(color), PlatBlue(color),
-                          static_cast<uint8_t>(std::clamp(opacity, 0, 255))};
-    DrawSprite(sprite, x, y, true, c);
+void PlatBackendReleaseSprites() {
+    ReleaseAllTextures();
 }
 
-// Draws what is pending, swaps, and paces.
-void PlatScreenFlip() {
+// Queues the quad in the batch of its texture and filter.
+void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q, bool silhouette,
+                         const uint8_t color[4]) {
+    if (PlatScreen.width <= 0 || PlatScreen.height <= 0 || !ContextReady()) return;
+    GlSpriteTexture& t = TextureOf(sprite);
+    if (!t.id) return;
+    const GLint filter = PlatScreen.quality == 0 ? GL_NEAREST : GL_LINEAR;
+    if (Gl.batchTexture != t.id || Gl.batchFilter != filter ||
+        Gl.batch.size() >= size_t(GlBatchQuads) * 4) {
+        Flush();
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        if (t.filter != filter) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            t.filter = filter;
+        }
+        Gl.batchTexture = t.id;
+        Gl.batchFilter = filter;
+    }
+    for (int i = 0; i < 4; ++i) {
+        GlVertex v;
+        v.x = q.x[i];
+        v.y = q.y[i];
+        v.u = q.u[i];
+        v.v = t.grabbed ? 1.0f - q.v[i] : q.v[i];
+        v.r = color[0];
+        v.g = color[1];
+        v.b = color[2];
+        v.a = color[3];
+        v.silhouette = silhouette ? 255 : 0;
+        v.pad[0] = v.pad[1] = v.pad[2] = 0;
+        Gl.batch.push_back(v);
+    }
+}
+
+// Draws what is pending and swaps.
+bool PlatBackendPresent() {
     if (ContextReady()) {
         Flush();
         KeepPresentedCopy();
-        SDL_GL_SwapWindow(ContextWindow);
-        Presented = PresentedTexture != 0;
+        SDL_GL_SwapWindow(Gl.contextWindow);
+        Gl.presented = Gl.presentedTexture != 0;
         UpdateProjection();
     }
-    PlatPaceAfterFlip(SwapWaits);
+    return Gl.swapWaits;
 }
 
-// Fills the whole window with a 0x00BBGGRR colour.
-void PlatScreenClear(uint32_t color) {
-    PlatScreen.clearColor = color & 0xFFFFFF;
+// Fills the whole window.
+void PlatBackendClear(uint32_t color) {
     if (!ContextReady()) return;
     Flush();
     UpdateProjection();
@@ -512,23 +307,23 @@ void PlatScreenClear(uint32_t color) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
-// Switches the swap interval and the timer pacing together.
-void PlatScreenSetPacing(bool on) {
-    PlatScreen.pacing = on;
+void PlatBackendApplyPacing(bool) {
     if (ContextReady()) ApplySwapInterval();
-    PlatPaceReset();
 }
 
+// Face culling is never enabled here, so there is nothing to switch.
+void PlatSpriteBackfaceCulling(int) {}
+
 // Reads the copy of the picture last swapped into the window.
-bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
-    if (!pixels || !width || !height || !Presented || !ContextReady()) return false;
-    const int w = PresentedWidth;
-    const int h = PresentedHeight;
+bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
+    if (!Gl.presented || !ContextReady()) return false;
+    const int w = Gl.presentedWidth;
+    const int h = Gl.presentedHeight;
     Flush();
     std::vector<uint32_t> rows(size_t(w) * size_t(h));
-    glBindTexture(GL_TEXTURE_2D, PresentedTexture);
+    glBindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    BatchTexture = 0;
+    Gl.batchTexture = 0;
     pixels->resize(rows.size());
     for (int y = 0; y < h; ++y) {
         const uint32_t* in = rows.data() + size_t(h - 1 - y) * size_t(w);
@@ -540,19 +335,9 @@ bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* hei
     return true;
 }
 
-// Releases every sprite.
-void PlatSpritesEnd() {
-    ReleaseAllTextures();
-    PlatSpriteRecordsClear();
-}
-
-// Releases the screen, the GL context and the sprites made in it.
-void PlatScreenEnd() {
+// Releases the GL context and everything made in it, then SDL's video.
+void PlatBackendEnd() {
     ReleaseContext();
-    PlatSpriteRecordsClear();
-    PlatScreen.open = false;
-    PlatScreen.width = 0;
-    PlatScreen.height = 0;
-    if (VideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    VideoStarted = false;
+    if (Gl.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Gl.videoStarted = false;
 }

@@ -1,0 +1,11 @@
+// Fault report helpers shared by every system's fault handler; platform only.
+#pragma once
+#include <cstdint>
+
+// Longest source path the report handles.
+constexpr int PlatFaultPathSize = 1024;
+
+// 3 for a file among the program's sources, 2 elsewhere in the repository,
+// 1 for any other named file, 0 for none. The fault handlers report the
+// innermost frame of the best rank.
+int PlatFaultFileRank(const char* file);

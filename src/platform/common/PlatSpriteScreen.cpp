@@ -1,0 +1,154 @@
+// The sprite screen's operations, the same for every rendering back-end: they
+// keep the records and settings and hand the back-end only what it must draw.
+#include "PlatformImage.h"
+#include "PlatformSprite.h"
+#include "common/PlatPace.h"
+#include "common/PlatSpriteBackend.h"
+#include "common/PlatSpriteCommon.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> KeyedPixels; // scratch of PlatSpriteDrawImage
+
+// Draws one display of `sprite` at (x, y); nothing for a missing sprite or an
+// empty quad.
+void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) {
+    const PlatSpriteRecord* s = PlatSpriteFind(sprite);
+    PlatQuad quad;
+    if (!s || !PlatSpriteQuadAt(*s, x, y, &quad)) return;
+    PlatBackendDrawQuad(sprite, *s, quad, silhouette, color);
+}
+
+} // namespace
+
+void PlatSpriteInit() {
+    PlatBackendInit();
+}
+
+// Replaces the screen: no sprites, the settings kept, a new back buffer.
+void PlatScreenOpen(int window, int width, int height) {
+    PlatBackendReleaseSprites();
+    PlatSpriteRecordsClear();
+    PlatScreen.open = true;
+    PlatScreen.window = window;
+    PlatScreen.width = std::max(width, 0);
+    PlatScreen.height = std::max(height, 0);
+    PlatPaceReset();
+    PlatBackendOpenScreen();
+}
+
+int PlatScreenWidth() {
+    return PlatScreen.open ? PlatScreen.width : 0;
+}
+
+int PlatScreenHeight() {
+    return PlatScreen.open ? PlatScreen.height : 0;
+}
+
+void PlatSpriteQuality(int quality) {
+    PlatScreen.quality = quality;
+}
+
+void PlatSpriteColorKey(uint32_t color) {
+    PlatScreen.colorKey = color & 0xFFFFFF;
+}
+
+// Makes an empty, transparent sprite; a bad number or size leaves it missing.
+void PlatSpriteCreate(int sprite, int width, int height, int flags) {
+    if (!PlatSpriteSlot(sprite)) return;
+    PlatBackendReleaseSprite(sprite);
+    if (!PlatSpriteRecordMake(sprite, width, height, flags)) return;
+    if (width > 0 && height > 0) PlatBackendCreateSprite(sprite, *PlatSpriteFind(sprite));
+}
+
+// Copies the image's pixels into the sprite's top-left corner; without the
+// alpha flag the sprite's colour key becomes transparent and the rest opaque.
+void PlatSpriteDrawImage(int sprite, int image) {
+    const PlatSpriteRecord* s = PlatSpriteFind(sprite);
+    const uint8_t* src = PlatImageRGBA(image);
+    if (!s || !src) return;
+    const int imageWidth = PlatImageWidth(image);
+    const int w = std::min(s->width, imageWidth);
+    const int h = std::min(s->height, PlatImageHeight(image));
+    if (w <= 0 || h <= 0) return;
+    KeyedPixels.resize(size_t(w) * size_t(h) * 4);
+    const bool keyed = (s->flags & PlatSpriteAlphaFlag) == 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = src + size_t(y) * size_t(imageWidth) * 4;
+        uint8_t* out = KeyedPixels.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, in += 4, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            const uint32_t rgb = in[0] | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
+            out[3] = keyed ? (rgb == s->colorKey ? 0 : 255) : in[3];
+        }
+    }
+    PlatBackendUploadSprite(sprite, *s, KeyedPixels.data(), w, h);
+}
+
+// Remakes the sprite as the back buffer's rectangle, cut to the screen.
+void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
+    if (!PlatSpriteSlot(sprite)) return;
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    PlatCutSpan(x, width, PlatScreen.width, &x0, &w);
+    PlatCutSpan(y, height, PlatScreen.height, &y0, &h);
+    PlatSpriteRecordMake(sprite, w, h, PlatSpriteAlphaFlag);
+    if (w == 0 || h == 0) {
+        PlatBackendReleaseSprite(sprite);
+        return;
+    }
+    PlatBackendGrabSprite(sprite, *PlatSpriteFind(sprite), x0, y0);
+}
+
+void PlatSpriteDisplay(int sprite, int x, int y) {
+    static const uint8_t White[4] = {255, 255, 255, 255};
+    Display(sprite, x, y, false, White);
+}
+
+void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t color) {
+    const uint8_t c[4] = {PlatRed(color), PlatGreen(color), PlatBlue(color),
+                          static_cast<uint8_t>(std::clamp(opacity, 0, 255))};
+    Display(sprite, x, y, true, c);
+}
+
+// Presents, then paces where the present did not wait for the retrace.
+void PlatScreenFlip() {
+    PlatPaceAfterFlip(PlatBackendPresent());
+}
+
+void PlatScreenClear(uint32_t color) {
+    PlatScreen.clearColor = color & 0xFFFFFF;
+    PlatBackendClear(PlatScreen.clearColor);
+}
+
+// Switches the present's retrace wait and the timer pacing together.
+void PlatScreenSetPacing(bool on) {
+    PlatScreen.pacing = on;
+    PlatBackendApplyPacing(on);
+    PlatPaceReset();
+}
+
+bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
+    if (!pixels || !width || !height) return false;
+    return PlatBackendReadPresented(pixels, width, height);
+}
+
+// Releases every sprite; the screen stays.
+void PlatSpritesEnd() {
+    PlatBackendReleaseSprites();
+    PlatSpriteRecordsClear();
+}
+
+// Releases the screen, its sprites and the back-end's video service.
+void PlatScreenEnd() {
+    PlatBackendEnd();
+    PlatSpriteRecordsClear();
+    PlatScreen.open = false;
+    PlatScreen.width = 0;
+    PlatScreen.height = 0;
+}

@@ -1,0 +1,412 @@
+// Render-target back-end on SDL's 2D renderer: each frame is drawn into a
+// texture of the logical screen size and stretched over the window when it is
+// presented. SDL's accelerated renderer serves where there is one, its
+// software renderer elsewhere (headless as well).
+#include "common/PlatSpriteBackend.h"
+#include "common/PlatSpriteCommon.h"
+#include "sdl/PlatWindowInternal.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct SpriteTextures {
+    SDL_Texture* color = nullptr;
+    SDL_Texture* white = nullptr; // for silhouettes: white, with the sprite's alpha
+    bool grabbed = false;         // `color` is a render target filled by grabs
+    int width = 0, height = 0;    // size of `color`
+    std::vector<uint8_t> alpha;   // alpha per pixel of a made sprite
+};
+
+// Everything the back-end holds.
+struct Sdl2dState {
+    bool videoStarted = false;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Window* rendererWindow = nullptr;
+    bool vsync = false;
+    // SDL's software renderer snaps the corners of triangles to whole pixels
+    // and texture coordinates to whole texels; it gets transformed quads
+    // pre-sampled.
+    bool software = false;
+    std::vector<PlatTexelRun> runs;
+    std::vector<SDL_Vertex> runVertices;
+    std::vector<int> runIndices;
+    // Two frames: drawing goes to back; front keeps the picture last presented.
+    SDL_Texture* back = nullptr;
+    SDL_Texture* front = nullptr;
+    SDL_Texture* target = nullptr;
+    bool presented = false;
+    int presentedWidth = 0;
+    int presentedHeight = 0;
+    uint32_t presentedClear = 0;
+    int presentedQuality = 0;
+    std::vector<SpriteTextures> textures; // indexed by sprite number
+};
+
+Sdl2dState Sdl2d;
+
+// Texture slot of a valid sprite number, grown on demand.
+SpriteTextures& TexturesOf(int sprite) {
+    if (static_cast<size_t>(sprite) >= Sdl2d.textures.size())
+        Sdl2d.textures.resize(size_t(sprite) + 1);
+    return Sdl2d.textures[static_cast<size_t>(sprite)];
+}
+
+// Destroys a sprite's textures.
+void ReleaseTextures(SpriteTextures& t) {
+    if (t.color) SDL_DestroyTexture(t.color);
+    if (t.white) SDL_DestroyTexture(t.white);
+    t = SpriteTextures{};
+}
+
+// Destroys every sprite's textures.
+void ReleaseAllTextures() {
+    for (SpriteTextures& t : Sdl2d.textures) ReleaseTextures(t);
+    Sdl2d.textures.clear();
+}
+
+// Makes `target` the renderer's target (null: the window) if it is not already.
+void UseTarget(SDL_Texture* target) {
+    if (!Sdl2d.renderer || Sdl2d.target == target) return;
+    SDL_SetRenderTarget(Sdl2d.renderer, target);
+    Sdl2d.target = target;
+}
+
+SDL_ScaleMode ScaleMode(int quality) {
+    return quality == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
+
+// Destroys the two frame textures.
+void ReleaseFrames() {
+    UseTarget(nullptr);
+    if (Sdl2d.back) SDL_DestroyTexture(Sdl2d.back);
+    if (Sdl2d.front) SDL_DestroyTexture(Sdl2d.front);
+    Sdl2d.back = nullptr;
+    Sdl2d.front = nullptr;
+    Sdl2d.presented = false;
+}
+
+// Destroys the renderer and everything made with it.
+void ReleaseRenderer() {
+    ReleaseAllTextures();
+    ReleaseFrames();
+    if (Sdl2d.renderer) SDL_DestroyRenderer(Sdl2d.renderer);
+    Sdl2d.renderer = nullptr;
+    Sdl2d.rendererWindow = nullptr;
+    Sdl2d.target = nullptr;
+    Sdl2d.software = false;
+}
+
+// A renderer for `window`, made anew when the window changed; null on failure.
+SDL_Renderer* RendererFor(SDL_Window* window) {
+    if (Sdl2d.renderer && Sdl2d.rendererWindow == window) return Sdl2d.renderer;
+    ReleaseRenderer();
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (PlatScreen.pacing ? SDL_RENDERER_PRESENTVSYNC : 0);
+    Sdl2d.renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!Sdl2d.renderer)
+        Sdl2d.renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
+    if (!Sdl2d.renderer) return nullptr;
+    Sdl2d.rendererWindow = window;
+    SDL_RendererInfo info;
+    const bool known = SDL_GetRendererInfo(Sdl2d.renderer, &info) == 0;
+    Sdl2d.vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && PlatScreen.pacing;
+    Sdl2d.software = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return Sdl2d.renderer;
+}
+
+// A new, transparent RGBA texture; null on failure.
+SDL_Texture* MakeStaticTexture(int width, int height, const uint8_t* rgba) {
+    SDL_Texture* t = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_RGBA32,
+                                       SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!t) return nullptr;
+    if (rgba) {
+        SDL_UpdateTexture(t, nullptr, rgba, width * 4);
+    } else {
+        std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
+        SDL_UpdateTexture(t, nullptr, zero.data(), width * 4);
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+// Gives the sprite a made, transparent texture of its size; false on failure.
+bool MakeSpriteTexture(const PlatSpriteRecord& s, SpriteTextures& t) {
+    ReleaseTextures(t);
+    t.color = MakeStaticTexture(s.width, s.height, nullptr);
+    if (!t.color) return false;
+    t.width = s.width;
+    t.height = s.height;
+    t.alpha.assign(size_t(s.width) * size_t(s.height), 0);
+    return true;
+}
+
+// The sprite's silhouette texture, made on first use; null if it cannot be.
+SDL_Texture* WhiteTexture(SpriteTextures& t) {
+    if (t.white || !t.color) return t.white;
+    std::vector<uint8_t> rgba(size_t(t.width) * size_t(t.height) * 4, 255);
+    if (!t.alpha.empty())
+        for (size_t i = 0; i < t.alpha.size(); ++i) rgba[i * 4 + 3] = t.alpha[i];
+    t.white = MakeStaticTexture(t.width, t.height, rgba.data());
+    return t.white;
+}
+
+// Draws quad `q` of a texture as upright runs of whole pixels, each showing
+// the texels the hardware rasterisers would pick.
+void DrawQuadInRuns(SDL_Texture* texture, int texWidth, int texHeight, const PlatQuad& q,
+                    SDL_Color mod) {
+    PlatQuadTexelRuns(q, texWidth, texHeight, PlatScreen.width, PlatScreen.height, &Sdl2d.runs);
+    if (Sdl2d.runs.empty()) return;
+    Sdl2d.runVertices.clear();
+    Sdl2d.runIndices.clear();
+    const float fw = static_cast<float>(texWidth), fh = static_cast<float>(texHeight);
+    for (const PlatTexelRun& r : Sdl2d.runs) {
+        const float x0 = static_cast<float>(r.x), x1 = static_cast<float>(r.x + r.length);
+        const float y0 = static_cast<float>(r.y), y1 = y0 + 1.0f;
+        // Texel edges under the run's left and right pixel edges.
+        const int left = r.step > 0 ? r.texelX : r.texelX + 1;
+        const float u0 = static_cast<float>(left) / fw;
+        const float u1 = static_cast<float>(left + r.step * r.length) / fw;
+        const float v0 = static_cast<float>(r.texelY) / fh;
+        const float v1 = static_cast<float>(r.texelY + 1) / fh;
+        const int base = static_cast<int>(Sdl2d.runVertices.size());
+        Sdl2d.runVertices.push_back({{x0, y0}, mod, {u0, v0}});
+        Sdl2d.runVertices.push_back({{x1, y0}, mod, {u1, v0}});
+        Sdl2d.runVertices.push_back({{x1, y1}, mod, {u1, v1}});
+        Sdl2d.runVertices.push_back({{x0, y1}, mod, {u0, v1}});
+        for (int i : {0, 1, 2, 0, 2, 3}) Sdl2d.runIndices.push_back(base + i);
+    }
+    SDL_RenderGeometry(Sdl2d.renderer, texture, Sdl2d.runVertices.data(),
+                       static_cast<int>(Sdl2d.runVertices.size()), Sdl2d.runIndices.data(),
+                       static_cast<int>(Sdl2d.runIndices.size()));
+}
+
+// Draws an upright rectangle quad with one copy, mirrored as its texture
+// coordinates say.
+void DrawRectangle(SDL_Texture* texture, const PlatSpriteRecord& s, const PlatQuad& q,
+                   SDL_Color mod) {
+    SDL_SetTextureColorMod(texture, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(texture, mod.a);
+    const float fw = static_cast<float>(s.width);
+    const float fh = static_cast<float>(s.height);
+    const int sx0 = static_cast<int>(std::lround(std::min(q.u[0], q.u[1]) * fw));
+    const int sx1 = static_cast<int>(std::lround(std::max(q.u[0], q.u[1]) * fw));
+    const int sy0 = static_cast<int>(std::lround(std::min(q.v[0], q.v[3]) * fh));
+    const int sy1 = static_cast<int>(std::lround(std::max(q.v[0], q.v[3]) * fh));
+    SDL_Rect src = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+    SDL_FRect dst = {std::min(q.x[0], q.x[1]), std::min(q.y[0], q.y[3]), std::fabs(q.x[1] - q.x[0]),
+                     std::fabs(q.y[3] - q.y[0])};
+    int flip = SDL_FLIP_NONE;
+    if ((q.x[1] > q.x[0]) != (q.u[1] > q.u[0])) flip |= SDL_FLIP_HORIZONTAL;
+    if ((q.y[3] > q.y[0]) != (q.v[3] > q.v[0])) flip |= SDL_FLIP_VERTICAL;
+    if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(Sdl2d.renderer, texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(Sdl2d.renderer, texture, &src, &dst, 0.0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+}
+
+// Fills the current target with a 0x00BBGGRR colour.
+void FillTarget(uint32_t color) {
+    SDL_SetRenderDrawBlendMode(Sdl2d.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(Sdl2d.renderer, PlatRed(color), PlatGreen(color), PlatBlue(color), 255);
+    SDL_RenderClear(Sdl2d.renderer);
+}
+
+} // namespace
+
+// Starts SDL's video; the renderer is made with the screen.
+void PlatBackendInit() {
+    if (!Sdl2d.videoStarted) Sdl2d.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// New frame textures of the logical size, on the window's renderer.
+void PlatBackendOpenScreen() {
+    ReleaseFrames();
+    SDL_Window* w = PlatSdlWindow(PlatScreen.window);
+    if (!w || !RendererFor(w)) {
+        ReleaseRenderer();
+        return;
+    }
+    const int sw = PlatScreen.width;
+    const int sh = PlatScreen.height;
+    // A screen of size 0 (or one too large to make) has no frame textures:
+    // draws do nothing and flips show the clear colour.
+    if (sw > 0 && sh > 0 && sw <= PlatSpriteMaxSide && sh <= PlatSpriteMaxSide) {
+        for (SDL_Texture** frame : {&Sdl2d.back, &Sdl2d.front}) {
+            *frame = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, sw, sh);
+            if (*frame) SDL_SetTextureBlendMode(*frame, SDL_BLENDMODE_NONE);
+        }
+        if (!Sdl2d.back || !Sdl2d.front) ReleaseFrames();
+    }
+    for (SDL_Texture* frame : {Sdl2d.front, Sdl2d.back}) {
+        if (!frame) continue;
+        UseTarget(frame);
+        FillTarget(PlatScreen.clearColor);
+    }
+}
+
+void PlatBackendCreateSprite(int sprite, const PlatSpriteRecord& s) {
+    if (Sdl2d.renderer) MakeSpriteTexture(s, TexturesOf(sprite));
+}
+
+void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_t* rgba, int width,
+                             int height) {
+    if (!Sdl2d.renderer) return;
+    SpriteTextures& t = TexturesOf(sprite);
+    if ((t.grabbed || !t.color) && !MakeSpriteTexture(s, t)) return;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            t.alpha[size_t(y) * size_t(t.width) + size_t(x)] =
+                rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+    SDL_Rect area = {0, 0, width, height};
+    SDL_UpdateTexture(t.color, &area, rgba, width * 4);
+    if (t.white) SDL_DestroyTexture(t.white);
+    t.white = nullptr;
+}
+
+void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) {
+    SpriteTextures& t = TexturesOf(sprite);
+    const bool reuse = t.grabbed && t.color && t.width == s.width && t.height == s.height;
+    if (!reuse) ReleaseTextures(t);
+    if (!Sdl2d.renderer || !Sdl2d.back) return;
+    if (!reuse) {
+        t.color = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_TARGET, s.width, s.height);
+        if (!t.color) return;
+        SDL_SetTextureBlendMode(t.color, SDL_BLENDMODE_BLEND);
+        t.grabbed = true;
+        t.width = s.width;
+        t.height = s.height;
+    }
+    SDL_Rect src = {x, y, s.width, s.height};
+    UseTarget(t.color);
+    SDL_SetTextureScaleMode(Sdl2d.back, SDL_ScaleModeNearest);
+    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.back, &src, nullptr);
+    UseTarget(Sdl2d.back);
+}
+
+void PlatBackendReleaseSprite(int sprite) {
+    if (static_cast<size_t>(sprite) < Sdl2d.textures.size()) ReleaseTextures(TexturesOf(sprite));
+}
+
+void PlatBackendReleaseSprites() {
+    ReleaseAllTextures();
+}
+
+// Rectangles go as one copy; other quads as geometry, or pre-sampled runs on
+// the software renderer.
+void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& q, bool silhouette,
+                         const uint8_t color[4]) {
+    if (!Sdl2d.renderer || !Sdl2d.back) return;
+    SpriteTextures& t = TexturesOf(sprite);
+    SDL_Texture* texture = silhouette ? WhiteTexture(t) : t.color;
+    if (!texture) return;
+    const SDL_Color mod = {color[0], color[1], color[2], color[3]};
+    UseTarget(Sdl2d.back);
+    SDL_SetTextureScaleMode(texture, ScaleMode(PlatScreen.quality));
+    ++PlatDrawCalls;
+    // The software renderer rounds a rectangle's fractional corners its own way.
+    const bool wholePixels = std::floor(q.x[0]) == q.x[0] && std::floor(q.x[2]) == q.x[2] &&
+                             std::floor(q.y[0]) == q.y[0] && std::floor(q.y[2]) == q.y[2];
+    if (PlatQuadIsRectangle(q) && (wholePixels || !Sdl2d.software)) {
+        DrawRectangle(texture, s, q, mod);
+        return;
+    }
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    if (Sdl2d.software) {
+        DrawQuadInRuns(texture, s.width, s.height, q, mod);
+        return;
+    }
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = {q.x[i], q.y[i]};
+        v[i].color = mod;
+        v[i].tex_coord = {q.u[i], q.v[i]};
+    }
+    static const int Indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(Sdl2d.renderer, texture, v, 4, Indices, 6);
+}
+
+// Presents the back buffer stretched over the window.
+bool PlatBackendPresent() {
+    if (Sdl2d.renderer) {
+        UseTarget(nullptr);
+        FillTarget(PlatScreen.clearColor);
+        if (Sdl2d.back) {
+            SDL_SetTextureScaleMode(Sdl2d.back, ScaleMode(PlatScreen.quality));
+            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.back, nullptr, nullptr);
+        }
+        SDL_GetRendererOutputSize(Sdl2d.renderer, &Sdl2d.presentedWidth, &Sdl2d.presentedHeight);
+        Sdl2d.presentedClear = PlatScreen.clearColor;
+        Sdl2d.presentedQuality = PlatScreen.quality;
+        SDL_RenderPresent(Sdl2d.renderer);
+        std::swap(Sdl2d.back, Sdl2d.front);
+        Sdl2d.presented = true;
+    }
+    return Sdl2d.vsync;
+}
+
+void PlatBackendClear(uint32_t color) {
+    if (!Sdl2d.renderer || !Sdl2d.back) return;
+    UseTarget(Sdl2d.back);
+    FillTarget(color);
+}
+
+void PlatBackendApplyPacing(bool on) {
+    if (!Sdl2d.renderer) return;
+    SDL_RenderSetVSync(Sdl2d.renderer, on ? 1 : 0);
+    SDL_RendererInfo info;
+    Sdl2d.vsync = on && SDL_GetRendererInfo(Sdl2d.renderer, &info) == 0 &&
+                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+// SDL's renderer never culls: mirrored quads always show.
+void PlatSpriteBackfaceCulling(int) {}
+
+// Rebuilds the last presented picture (the front frame stretched as it was
+// shown) and reads it back.
+bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
+    if (!Sdl2d.renderer || !Sdl2d.presented) return false;
+    const int w = Sdl2d.presentedWidth;
+    const int h = Sdl2d.presentedHeight;
+    if (w <= 0 || h <= 0) return false;
+    SDL_Texture* picture = Sdl2d.front;
+    SDL_Texture* scratch = nullptr;
+    if (!Sdl2d.front || PlatScreen.width != w || PlatScreen.height != h) {
+        scratch = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!scratch) return false;
+        UseTarget(scratch);
+        FillTarget(Sdl2d.presentedClear);
+        if (Sdl2d.front) {
+            SDL_SetTextureScaleMode(Sdl2d.front, ScaleMode(Sdl2d.presentedQuality));
+            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.front, nullptr, nullptr);
+        }
+        picture = scratch;
+    }
+    pixels->assign(size_t(w) * size_t(h), 0);
+    UseTarget(picture);
+    bool ok = SDL_RenderReadPixels(Sdl2d.renderer, nullptr, SDL_PIXELFORMAT_ABGR8888,
+                                   pixels->data(), w * 4) == 0;
+    UseTarget(Sdl2d.back);
+    if (scratch) SDL_DestroyTexture(scratch);
+    if (!ok) return false;
+    for (uint32_t& p : *pixels) p |= 0xFF000000u;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// Releases the renderer and everything made with it, then SDL's video.
+void PlatBackendEnd() {
+    ReleaseRenderer();
+    if (Sdl2d.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl2d.videoStarted = false;
+}

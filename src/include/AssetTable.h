@@ -29,6 +29,36 @@ constexpr int32_t SpriteScreenGrab = 10;
 // Sound load flag: keep the source and decode while playing.
 constexpr int32_t SoundStreamed = 1;
 
+enum AssetKind : int32_t {
+    AssetSound,        // loaded through the index with its load flags
+    AssetImage,        // loaded through the index
+    AssetCreatedImage, // made, not loaded: one opaque black pixel, 32 bits deep
+};
+
+struct AssetSpec {
+    AssetKind kind;
+    int32_t number;   // sound or image number
+    const char* name; // logical name in the asset index; null for a created image
+    int32_t flags;    // sound load flags
+};
+
+// The whole asset table, in the order LoadAssets loads it.
+constexpr AssetSpec AssetTable[] = {
+    {AssetSound, SoundMusic, "sounds\\music\\turmoil_short.ogg", SoundStreamed},
+    {AssetSound, SoundClick, "sounds\\click.wav", 0},
+    {AssetSound, SoundLaunch, "sounds\\launch.wav", 0},
+    {AssetSound, SoundHit, "sounds\\hit.wav", 0},
+    {AssetImage, ImagePlayerCollision, "textures\\player\\collision.png", 0},
+    {AssetImage, ImageLevelCollision, "maps\\testlevel\\collision.png", 0},
+    {AssetImage, ImageLevelColor, "maps\\testlevel\\color.png", 0},
+    {AssetImage, ImagePlayerStand, "textures\\player\\stand.png", 0},
+    {AssetImage, ImagePlayerWalk, "textures\\player\\walk.png", 0},
+    {AssetImage, ImagePlayerJump, "textures\\player\\jump.png", 0},
+    {AssetImage, ImagePlayerRun, "textures\\player\\run.png", 0},
+    {AssetImage, ImageOrb, "textures\\orb.png", 0},
+    {AssetCreatedImage, ImagePixel, nullptr, 0},
+};
+
 // Loads sound `sound` from the asset `name` (lower-cased, then looked up);
 // `flags` go to the platform unchanged. Non-zero when loaded, 0 when the name
 // is missing or the data does not load (the number then stays empty).
@@ -38,7 +68,7 @@ int32_t LoadIndexedSound(const AssetMap& index, int32_t sound, const std::string
 // The same for image `image`.
 int32_t LoadIndexedImage(const AssetMap& index, int32_t image, const std::string& name);
 
-// Starts the sprite back-end, sound and keyboard, registers the PNG and Ogg Vorbis decoders,
-// switches to single precision and loads the whole asset table from the global AssetIndex, ignoring
-// every failure; image 9 is always created.
+// Starts the platform's media services, switches to single precision and
+// loads AssetTable from the global AssetIndex in its order, ignoring every
+// failure; image 9 is always created.
 void LoadAssets();

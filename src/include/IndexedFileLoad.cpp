@@ -78,29 +78,31 @@ int32_t LoadIndexedImage(const AssetMap& index, int32_t image, const std::string
     return PlatImageLoadMemory(image, block.get(), block ? entry->size : 0) ? 1 : 0;
 }
 
-void LoadAssets() {
-    // The sprite back-end starts before any window opens: it may need its own
-    // kind of window.
+// Starts the sprite back-end, sound and keyboard and registers the PNG and
+// Ogg Vorbis decoders. The sprite back-end starts before any window opens: it
+// may need its own kind of window.
+static void StartMediaServices() {
     PlatSpriteInit();
     PlatSoundInit();
     PlatKeyboardInit();
     PlatImageRegisterPng();
     PlatSoundRegisterOgg();
+}
+
+void LoadAssets() {
+    StartMediaServices();
     SetSinglePrecision(1);
-
-    LoadIndexedSound(AssetIndex, SoundMusic, "sounds\\music\\turmoil_short.ogg", SoundStreamed);
-    LoadIndexedSound(AssetIndex, SoundClick, "sounds\\click.wav", 0);
-    LoadIndexedSound(AssetIndex, SoundLaunch, "sounds\\launch.wav", 0);
-    LoadIndexedSound(AssetIndex, SoundHit, "sounds\\hit.wav", 0);
-
-    LoadIndexedImage(AssetIndex, ImagePlayerCollision, "textures\\player\\collision.png");
-    LoadIndexedImage(AssetIndex, ImageLevelCollision, "maps\\testlevel\\collision.png");
-    LoadIndexedImage(AssetIndex, ImageLevelColor, "maps\\testlevel\\color.png");
-    LoadIndexedImage(AssetIndex, ImagePlayerStand, "textures\\player\\stand.png");
-    LoadIndexedImage(AssetIndex, ImagePlayerWalk, "textures\\player\\walk.png");
-    LoadIndexedImage(AssetIndex, ImagePlayerJump, "textures\\player\\jump.png");
-    LoadIndexedImage(AssetIndex, ImagePlayerRun, "textures\\player\\run.png");
-    LoadIndexedImage(AssetIndex, ImageOrb, "textures\\orb.png");
-
-    PlatImageCreate(ImagePixel, 1, 1, 32);
+    for (const AssetSpec& asset : AssetTable) {
+        switch (asset.kind) {
+        case AssetSound:
+            LoadIndexedSound(AssetIndex, asset.number, asset.name, asset.flags);
+            break;
+        case AssetImage:
+            LoadIndexedImage(AssetIndex, asset.number, asset.name);
+            break;
+        case AssetCreatedImage:
+            PlatImageCreate(asset.number, 1, 1, 32);
+            break;
+        }
+    }
 }

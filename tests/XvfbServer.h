@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "TestSupport.h"
+
 struct XvfbServer {
     pid_t pid = -1;
     pid_t manager = -1;
@@ -24,20 +26,11 @@ struct XvfbServer {
     bool Start() {
         int fds[2];
         if (pipe(fds) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive a crashed test
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        std::string fd = std::to_string(fds[1]);
+        ChildOptions options;
+        options.searchPath = true;
+        pid = StartChild(
+            {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, options);
         close(fds[1]);
         std::string number;
         struct pollfd p = {fds[0], POLLIN, 0};
@@ -63,38 +56,26 @@ struct XvfbServer {
     // Starts openbox on the server and returns once it is in charge (it has
     // named its check window on the root); false when it is not within 20 s.
     bool StartWindowManager() {
-        manager = fork();
-        if (manager == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            execlp("openbox", "openbox", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        ChildOptions options;
+        options.searchPath = true;
+        manager = StartChild({"openbox"}, options);
         if (manager < 0) return false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
-            std::string out;
-            if (FILE* p = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r")) {
-                char buf[256];
-                size_t n = 0;
-                while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-                pclose(p);
-            }
-            if (out.find("window id") != std::string::npos) return true;
+            RunResult r = RunProgram({"/bin/sh", "-c", "exec xprop -root _NET_SUPPORTING_WM_CHECK"},
+                                     "", {"DISPLAY=" + display}, 10);
+            if (r.out.find("window id") != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     }
 
+    // Asks the manager and the server to end, then kills what is left.
     ~XvfbServer() {
         for (pid_t child : {manager, pid}) {
             if (child <= 0) continue;
             kill(child, SIGTERM);
-            waitpid(child, nullptr, 0);
+            WaitChild(child, 5);
         }
     }
 };

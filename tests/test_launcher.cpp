@@ -151,31 +151,22 @@ struct LauncherRun {
     // Starts the launcher in `dir` with one inheritable descriptor open.
     void Start(const std::string& dir) {
         int inheritable = OpenInheritable();
-        pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(null, 1);
-            dup2(err < 0 ? null : err, 2);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            execl(VREM_LAUNCHER, "launcher", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ChildOptions options;
+        options.cwd = dir;
+        options.err = err;
+        pid = StartChild({VREM_LAUNCHER}, options);
+        if (err >= 0) close(err);
         close(inheritable);
     }
 
     // Waits up to `seconds` for the end; returns whether it ended.
     bool Wait(double seconds) {
-        int status = 0;
-        bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        } else if (WIFEXITED(status)) {
-            exitCode = WEXITSTATUS(status);
-        }
+        const int code = WaitChild(pid, seconds);
         pid = -1;
-        return ended;
+        if (code < 0) return false;
+        exitCode = code;
+        return true;
     }
 
     // What the launcher wrote to its standard error.
@@ -241,13 +232,13 @@ TEST_P(LauncherOnDisplay, StartsTheChosenProgramAndEnds) {
     const AnswerCase& c = GetParam();
     XvfbServer server;
     if (!server.Start()) GTEST_SKIP() << "Xvfb is not available";
-    if (std::system("command -v xdotool > /dev/null && command -v xwininfo > /dev/null") != 0)
+    if (RunProgram({"/bin/sh", "-c", "command -v xdotool xwininfo"}, "").exitCode != 0)
         GTEST_SKIP() << "no xdotool or xwininfo";
     TempDir dir;
     MakeInstallFolder(dir.path, c.withBin);
     LauncherRun run;
     run.Start(dir.path);
-    ASSERT_EQ(std::system(AnswerScript(c.answer).c_str()), 0)
+    ASSERT_EQ(RunProgram({"/bin/sh", "-c", AnswerScript(c.answer)}, "", {}, 90).exitCode, 0)
         << "the box did not show; launcher stderr: " << run.Errors();
     // It ends on its own while the game waits for its release.
     ASSERT_TRUE(run.Wait(15));

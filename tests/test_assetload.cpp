@@ -2,8 +2,6 @@
 // and the start-up asset table.
 #include <gtest/gtest.h>
 
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include "AssetTable.h"
 #include "ImageTestFiles.h"
 #include "IndexedFile.h"
+#include "SoundTestFiles.h"
 #include "TestSupport.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformImage.h"
@@ -22,78 +21,18 @@
 namespace {
 
 // Mono 16-bit PCM WAV of `frames` frames of a ramp.
-std::string MakeWav(int frames) {
-    std::string data;
+std::string MonoRampWav(int frames) {
+    std::vector<int16_t> samples;
     for (int i = 0; i < frames; i++)
-        PutLe(data, static_cast<uint16_t>((i * 97) % 20000 - 10000), 2);
-    std::string out = "RIFF";
-    PutLe(out, static_cast<uint32_t>(36 + data.size()), 4);
-    out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);         // PCM
-    PutLe(out, 1, 2);         // mono
-    PutLe(out, 22050, 4);     // rate
-    PutLe(out, 22050 * 2, 4); // bytes per second
-    PutLe(out, 2, 2);         // block align
-    PutLe(out, 16, 2);        // bits
-    out += "data";
-    PutLe(out, static_cast<uint32_t>(data.size()), 4);
-    return out + data;
+        samples.push_back(static_cast<int16_t>((i * 97) % 20000 - 10000));
+    return MakeWav({1, 1, 22050, 16}, Pcm16(samples));
 }
 
 // Mono Ogg Vorbis of `frames` frames of a 441 Hz sine at 44100 Hz.
-std::string MakeOgg(int64_t frames) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, 44100, 0.3f) != 0) throw std::runtime_error("encoder");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    std::string out;
-    ogg_page page;
-    auto append = [&]() {
-        out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-        out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-    };
-    while (ogg_stream_flush(&os, &page)) append();
-    int64_t done = 0;
-    for (bool last = false; !last;) {
-        int n = static_cast<int>(std::min<int64_t>(1024, frames - done));
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            for (int i = 0; i < n; i++)
-                buffer[0][i] = 0.5f * std::sin(static_cast<float>(done + i) * 0.0628318f);
-            done += n;
-        }
-        last = n <= 0;
-        vorbis_analysis_wrote(&vd, last ? 0 : n);
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) append();
-            }
-        }
-    }
-    while (ogg_stream_flush(&os, &page)) append();
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+std::string MonoSineOgg(int64_t frames) {
+    return MakeOgg(1, 44100, frames, 0.3f, [](int64_t i, int) {
+        return 0.5f * std::sin(static_cast<float>(i) * 0.0628318f);
+    });
 }
 
 class AssetLoad : public ::testing::Test {
@@ -199,7 +138,7 @@ TEST_F(AssetLoad, NamesAreLowerCasedButSeparatorsKept) {
     EXPECT_EQ(LoadIndexedImage(index, 5, "textures\\missing.png"), 0);
     EXPECT_EQ(PlatImageWidth(5), 3);
 
-    std::string wav = MakeWav(100);
+    std::string wav = MonoRampWav(100);
     AddLoose("sounds\\click.wav", wav);
     EXPECT_EQ(LoadIndexedSound(index, SoundClick, "Sounds\\Click.WAV", 0), 1);
     EXPECT_TRUE(PlatSoundExists(SoundClick));
@@ -285,7 +224,7 @@ std::vector<float> MixAlone(int sound, int frames) {
 }
 
 TEST_F(AssetLoad, PackedAndLooseSoundsAreIdentical) {
-    std::string wav = MakeWav(3000), ogg = MakeOgg(20000);
+    std::string wav = MonoRampWav(3000), ogg = MonoSineOgg(20000);
     AddLoose("sounds\\hit.wav", wav);
     AddLoose("sounds\\music.ogg", ogg);
     int pack = MakePack("s.zip", {{"hit.wav", wav}, {"music.ogg", ogg}});
@@ -305,7 +244,7 @@ TEST_F(AssetLoad, PackedAndLooseSoundsAreIdentical) {
 }
 
 TEST_F(AssetLoad, StreamedSoundFromAPackKeepsItsBufferWhilePlaying) {
-    std::string ogg = MakeOgg(44100 * 3);
+    std::string ogg = MonoSineOgg(44100 * 3);
     int pack = MakePack("m.zip", {{"sounds/music/turmoil_short.ogg", ogg}});
     index["sounds\\music\\turmoil_short.ogg"] =
         AssetEntry{pack, "sounds/music/turmoil_short.ogg", static_cast<int32_t>(ogg.size())};
@@ -326,7 +265,7 @@ TEST_F(AssetLoad, StreamedSoundFromAPackKeepsItsBufferWhilePlaying) {
     EXPECT_GT(loudest, 0.2f);
 
     // Loading the number again replaces the stream, whose block goes with it.
-    std::string wav = MakeWav(10);
+    std::string wav = MonoRampWav(10);
     int other = MakePack("w.zip", {{"w.wav", wav}});
     index["w.wav"] = AssetEntry{other, "w.wav", static_cast<int32_t>(wav.size())};
     ASSERT_EQ(LoadIndexedSound(index, SoundMusic, "w.wav", SoundStreamed), 1);
@@ -335,7 +274,7 @@ TEST_F(AssetLoad, StreamedSoundFromAPackKeepsItsBufferWhilePlaying) {
 }
 
 TEST_F(AssetLoad, UndecodableSoundsFailAndLeaveTheNumberEmpty) {
-    std::string wav = MakeWav(50);
+    std::string wav = MonoRampWav(50);
     int pack = MakePack("bad.zip",
                         {{"zeros.wav", std::string(200, '\0')}, {"cut.wav", wav.substr(0, 20)}});
     struct Case {
@@ -381,14 +320,14 @@ TEST_F(AssetLoad, LoadAssetsLoadsTheTableFromIndexedRoots) {
     WriteFile(root + "/base/maps/testlevel/color.png", MakeBmp(40, 30, 24, [](int x, int y) {
                   return Rgba{uint8_t(x), uint8_t(y), 0, 255};
               }));
-    WriteFile(root + "/base/sounds/click.wav", MakeWav(100));
+    WriteFile(root + "/base/sounds/click.wav", MonoRampWav(100));
     MakeZip(root + "/base/player.zip", {{"textures/player/stand.png", png(32, 32)},
                                         {"textures/player/walk.png", png(64, 32)},
                                         {"textures/player/jump.png", png(32, 32)},
                                         {"textures/player/run.png", png(96, 32)}});
-    MakeZip(root + "/base/sounds.zip", {{"sounds/launch.wav", MakeWav(200)},
-                                        {"sounds/hit.wav", MakeWav(300)},
-                                        {"sounds/music/turmoil_short.ogg", MakeOgg(30000)}});
+    MakeZip(root + "/base/sounds.zip", {{"sounds/launch.wav", MonoRampWav(200)},
+                                        {"sounds/hit.wav", MonoRampWav(300)},
+                                        {"sounds/music/turmoil_short.ogg", MonoSineOgg(30000)}});
     WriteFile(root + "/base/textures/orb.png", png(8, 8));
     WriteFile(root + "/kl/textures/orb.png", png(12, 12));
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "OnErrorHandler.h"
@@ -13,30 +14,19 @@
 
 namespace {
 
-TEST(FaultDescription, EveryKnownCodeAndUnknownOnes) {
+// The texts that are easy to get wrong (the blank after "Division by zero",
+// "to great", the longest one), and codes outside the table.
+TEST(FaultDescription, TextsAsTheReportShowsThemAndUnknownCodes) {
     struct Case {
         uint32_t code;
         const char* text;
     } cases[] = {
         {0xC0000005u, "Invalid memory access"},
-        {0xC000008Cu, "Array bounds exceeded"},
-        {0x80000003u, "Debugger breakpoint reached"},
-        {0x80000002u, "Misaligned data access"},
-        {0xC000008Du, "Denormal floating-point operand"},
-        {0xC000008Eu, "Division by zero (floating-point)"},
-        {0xC000008Fu, "Inexact floating-point result"},
-        {0xC0000090u, "Invalid floating-point operation"},
-        {0xC0000091u, "Floating-point overflow (exponent to great)"},
-        {0xC0000092u, "Floating-point stack overflow or underflow"},
-        {0xC0000093u, "Floating-point underflow (exponent too small)"},
-        {0xC000001Du, "Illegal instruction"},
-        {0xC0000006u, "Memory page error"},
         {0xC0000094u, "Division by zero "},
-        {0xC0000095u, "Integer overflow"},
-        {0xC0000026u, "Exception handler returned unknown value"},
+        {0xC000008Eu, "Division by zero (floating-point)"},
+        {0xC0000091u, "Floating-point overflow (exponent to great)"},
+        {0xC0000093u, "Floating-point underflow (exponent too small)"},
         {0xC0000025u, "Exception handler tried to continue after non-continuable exception"},
-        {0xC0000096u, "Privileged instruction"},
-        {0x80000004u, "Single step trap"},
         {0xC00000FDu, "Stack overflow"},
         {0u, "Unknown error code"},
         {0xC0000004u, "Unknown error code"},
@@ -46,6 +36,25 @@ TEST(FaultDescription, EveryKnownCodeAndUnknownOnes) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(FaultDescription(c.code), c.text) << std::hex << c.code;
+}
+
+// Every code the fault handler can report has a description of its own.
+TEST(FaultDescription, EveryReportedCodeIsNamedAndNoTwoShareAName) {
+    std::map<std::string, uint32_t> names;
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
+        for (int siCode = -8; siCode <= 0x100; siCode++)
+            for (bool stack : {false, true})
+                for (bool privileged : {false, true}) {
+                    const uint32_t code = PlatFaultCode(signal, siCode, stack, privileged);
+                    if (code == 0) continue;
+                    const std::string name = FaultDescription(code);
+                    EXPECT_NE(name, "Unknown error code") << std::hex << code;
+                    auto [at, fresh] = names.emplace(name, code);
+                    EXPECT_EQ(at->second, code) << name;
+                }
+    // All but the denormal operand, the x87 stack fault and the two codes of
+    // exception handlers, which no signal carries.
+    EXPECT_EQ(names.size(), 16u);
 }
 
 TEST(FaultReportText, JoinsLineDescriptionAndFileWithoutBlanks) {

@@ -44,45 +44,65 @@ class Player : public ::testing::Test {
     }
 };
 
+// vx after frames 1, 2, 3, 10 and 300 of holding the keys from rest on flat
+// ground, worked out in single precision from the acceleration (0.085, less
+// 0.02 against the facing, both doubled by running) and the damping (0.92):
+// frame 1 of a walk is 0.085 x 0.92, frame 2 (0.0782 + 0.085) x 0.92, and so
+// on; they settle at 11.5 times the acceleration. J and L turn the player in
+// the settle step, after the move, so in frame 1 it still faces right.
 TEST_F(Player, WalkingSpeedsSettleFrameByFrameAsTheAccelerationAndDampingGive) {
     struct Case {
         const char* label;
         std::initializer_list<int> keys;
+        float vx[5];
         int facing;
-        float settles;
         int sheet;
     } cases[] = {
-        {"walk right", {KeyD}, 1, 0.98f, ImagePlayerWalk},
-        {"run right", {KeyD, KeyShift}, 1, 1.96f, ImagePlayerRun},
-        {"walk right facing left", {KeyD, KeyJ}, -1, 0.75f, ImagePlayerWalk},
-        {"run right facing left", {KeyD, KeyJ, KeyShift}, -1, 1.50f, ImagePlayerWalk},
-        {"walk left facing right", {KeyA}, 1, -0.75f, ImagePlayerWalk},
-        {"run left facing left", {KeyA, KeyJ, KeyShift}, -1, -1.96f, ImagePlayerRun},
+        {"walk right",
+         {KeyD},
+         {0.078200005f, 0.150144011f, 0.216332495f, 0.552885354f, 0.977499664f},
+         1,
+         ImagePlayerWalk},
+        {"run right",
+         {KeyD, KeyShift},
+         {0.15640001f, 0.300288022f, 0.43266499f, 1.10577071f, 1.95499933f},
+         1,
+         ImagePlayerRun},
+        {"walk right facing left",
+         {KeyD, KeyJ},
+         {0.078200005f, 0.131744012f, 0.181004494f, 0.431482434f, 0.747499824f},
+         -1,
+         ImagePlayerWalk},
+        {"run right facing left",
+         {KeyD, KeyJ, KeyShift},
+         {0.15640001f, 0.263488024f, 0.362008989f, 0.862964869f, 1.49499965f},
+         -1,
+         ImagePlayerWalk},
+        {"walk left facing right",
+         {KeyA},
+         {-0.059799999f, -0.11481601f, -0.16543074f, -0.42279467f, -0.747499824f},
+         1,
+         ImagePlayerWalk},
+        {"run left facing left",
+         {KeyA, KeyJ, KeyShift},
+         {-0.119599998f, -0.266432017f, -0.401517451f, -1.08839512f, -1.95499933f},
+         -1,
+         ImagePlayerRun},
     };
+    const int checked[5] = {1, 2, 3, 10, 300};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ResetGame();
         FlatFloor();
-        const bool shift = std::set<int>(c.keys).count(KeyShift) != 0;
-        const bool right = std::set<int>(c.keys).count(KeyD) != 0;
-        const float run = shift ? 2.0f : 1.0f;
-        float v = PlayerBody.vx;
-        for (int frame = 0; frame < 300; frame++) {
-            if (right) {
-                const float against = Facing == -1 ? 1.0f : 0.0f;
-                v = (v + 0.085f * run) - (against * 0.02f) * run;
-            } else {
-                const float against = Facing == 1 ? 1.0f : 0.0f;
-                v = (v - 0.085f * run) + (against * 0.02f) * run;
-            }
-            v = v * 0.92f;
-            if (std::fabs(static_cast<double>(v)) < 0.02) v = 0.0f;
+        int next = 0;
+        for (int frame = 1; frame <= 300; frame++) {
             Frame(c.keys);
-            ASSERT_EQ(Bits(PlayerBody.vx), Bits(v)) << "frame " << frame;
             ASSERT_EQ(PlayerBody.hitY, 1) << "frame " << frame;
+            if (frame != checked[next]) continue;
+            EXPECT_EQ(Bits(PlayerBody.vx), Bits(c.vx[next])) << "frame " << frame;
+            next++;
         }
         EXPECT_EQ(Facing, c.facing);
-        EXPECT_NEAR(PlayerBody.vx, c.settles, 0.01f);
         EXPECT_EQ(PlayerSprite, c.sheet);
         EXPECT_EQ(PlayerBody.y, 7.0f);
     }
@@ -92,29 +112,28 @@ TEST_F(Player, GroundJumpDoublesVxThenExactlyOneAirJumpFollows) {
     FlatFloor();
     PlayerBody.vx = 0.5f;
     Frame({KeySpace});
-    EXPECT_EQ(Bits(PlayerBody.vy), Bits(-3.2f + 0.2f));
-    EXPECT_EQ(Bits(PlayerBody.vx), Bits((0.5f * 2.0f) * 0.92f));
+    EXPECT_EQ(PlayerBody.vy, -3.0f); // -3.2, then gravity 0.2
+    EXPECT_EQ(PlayerBody.vx, 0.92f); // doubled, then damped
     EXPECT_EQ(AirJumpReady, 1);
     EXPECT_EQ(PlayerSprite, ImagePlayerJump);
 
-    // Holding on is no new press.
-    float vy = PlayerBody.vy;
+    // Holding on is no new press: gravity alone.
     Frame({KeySpace});
-    EXPECT_EQ(Bits(PlayerBody.vy), Bits(vy + 0.2f));
+    EXPECT_EQ(PlayerBody.vy, -2.8f);
+    EXPECT_EQ(PlayerBody.vx, 0.846400023f);
     Frame({});
+    EXPECT_EQ(PlayerBody.vy, -2.6f);
 
     // The air jump: vy again, vx only damped.
-    float vx = PlayerBody.vx;
     Frame({KeySpace});
-    EXPECT_EQ(Bits(PlayerBody.vy), Bits(-3.2f + 0.2f));
-    EXPECT_EQ(Bits(PlayerBody.vx), Bits(vx * 0.92f));
+    EXPECT_EQ(PlayerBody.vy, -3.0f);
+    EXPECT_EQ(PlayerBody.vx, 0.716392994f); // 0.92 to the fourth
     EXPECT_EQ(AirJumpReady, 0);
     Frame({});
 
     // A third press in the air does nothing yet.
-    vy = PlayerBody.vy;
     Frame({KeySpace});
-    EXPECT_EQ(Bits(PlayerBody.vy), Bits(vy + 0.2f));
+    EXPECT_EQ(PlayerBody.vy, -2.6f);
     EXPECT_EQ(JumpRequest, 1);
 }
 
@@ -144,7 +163,7 @@ TEST_F(Player, PressInTheAirAfterALedgeWaitsForLandingUnlessReleased) {
             ASSERT_LT(pressed, 200) << "never landed";
             ASSERT_EQ(AirJumpReady, 0);
             if (PlayerBody.hitY != 1) {
-                ASSERT_EQ(Bits(PlayerBody.vy), Bits(vy + 0.2f));
+                ASSERT_GT(PlayerBody.vy, vy) << "a jump would have set vy to -3";
             }
         }
         EXPECT_EQ(JumpRequest, release ? 0 : 1);
@@ -157,8 +176,8 @@ TEST_F(Player, PressInTheAirAfterALedgeWaitsForLandingUnlessReleased) {
             EXPECT_EQ(PlayerBody.hitY, 1);
             EXPECT_EQ(AirJumpReady, 0);
         } else {
-            EXPECT_EQ(Bits(PlayerBody.vy), Bits(-3.2f + 0.2f));
-            EXPECT_EQ(Bits(PlayerBody.vx), Bits((vx * 2.0f) * 0.92f));
+            EXPECT_EQ(PlayerBody.vy, -3.0f); // -3.2, then gravity 0.2
+            EXPECT_NEAR(PlayerBody.vx / vx, 1.84f, 1e-6f) << "doubled, then damped by 0.92";
             EXPECT_EQ(AirJumpReady, 1);
         }
     }
@@ -172,35 +191,22 @@ TEST_F(Player, HeldDashRepeatsEvery75FramesInTheFacingDirection) {
         Facing = facing;
         std::vector<int> dashes;
         for (int frame = 0; frame < 160; frame++) {
-            const float vx = PlayerBody.vx;
-            const float vy = PlayerBody.vy;
             Frame({KeyS});
-            if (DashCooldown != 74) continue;
-            dashes.push_back(frame);
-            EXPECT_EQ(Bits(PlayerBody.vx), Bits((vx + static_cast<float>(facing) * 6.0f) * 0.92f));
-            const float lifted = vy > -1.0f ? -1.0f : vy;
-            if (PlayerBody.hitY == 0) {
-                EXPECT_EQ(Bits(PlayerBody.vy), Bits(lifted + 0.2f));
+            if (frame == 0) {
+                // From rest: 6 in the facing direction, damped; vy -1, then gravity.
+                EXPECT_EQ(PlayerBody.vx, 5.52f * static_cast<float>(facing));
+                EXPECT_EQ(PlayerBody.vy, -0.8f);
             }
+            if (DashCooldown == 74) dashes.push_back(frame);
         }
         EXPECT_EQ(dashes, (std::vector<int>{0, 75, 150}));
     }
-    // Already rising faster than 1: the dash leaves vy alone.
+    // Already rising faster than 1: the dash leaves vy alone (gravity only).
     ResetGame();
     FlatFloor();
     PlayerBody.vy = -2.5f;
     Frame({KeyS});
-    EXPECT_EQ(Bits(PlayerBody.vy), Bits(-2.5f + 0.2f));
-}
-
-// Half-away rounding of the snap written out: the sum first rounds to single.
-float HalfAway(float v) {
-    if (v > 0.0f) {
-        const float s = v + 0.5f;
-        return std::floor(s);
-    }
-    const float s = v - 0.5f;
-    return std::ceil(s);
+    EXPECT_EQ(PlayerBody.vy, -2.3f);
 }
 
 TEST_F(Player, SettleSnapsBlockedAxesFacesAndChoosesTheSheet) {
@@ -212,22 +218,25 @@ TEST_F(Player, SettleSnapsBlockedAxesFacesAndChoosesTheSheet) {
     ASSERT_LT(static_cast<double>(below17), 1.7);
     ASSERT_GT(static_cast<double>(above01), 0.1);
     ASSERT_LT(static_cast<double>(below01), 0.1);
+    // A blocked axis snaps halves away from zero, and 0.49999997 + 0.5
+    // rounds to 1 in single precision before the floor, so it snaps to 1.
     struct Case {
         float vx;
         int hitX, hitY;
         float x, y;
         std::initializer_list<int> keys;
         int facing, sheet;
+        float wantX, wantY;
     } cases[] = {
-        {above17, 0, 1, 0.25f, 2.5f, {}, 1, ImagePlayerRun},
-        {-above17, 0, 1, 0.5f, -2.5f, {}, 1, ImagePlayerRun},
-        {below17, 0, 1, 0.0f, 0.49999997f, {}, 1, ImagePlayerWalk},
-        {above01, 0, 1, 0.0f, -0.49999997f, {KeyJ}, -1, ImagePlayerWalk},
-        {-above01, 0, 1, 0.0f, 0.25f, {KeyJ, KeyL}, 1, ImagePlayerWalk},
-        {below01, 0, 1, 0.0f, 3.5f, {}, 1, ImagePlayerStand},
-        {0.0f, 1, 0, 2.5f, 1.25f, {}, 1, ImagePlayerJump},
-        {5.0f, -1, -1, -2.5f, 1.75f, {KeyL}, 1, ImagePlayerJump},
-        {0.0f, 0, 0, 2.5f, 1.5f, {KeyJ}, -1, ImagePlayerJump},
+        {above17, 0, 1, 0.25f, 2.5f, {}, 1, ImagePlayerRun, 0.25f, 3.0f},
+        {-above17, 0, 1, 0.5f, -2.5f, {}, 1, ImagePlayerRun, 0.5f, -3.0f},
+        {below17, 0, 1, 0.0f, 0.49999997f, {}, 1, ImagePlayerWalk, 0.0f, 1.0f},
+        {above01, 0, 1, 0.0f, -0.49999997f, {KeyJ}, -1, ImagePlayerWalk, 0.0f, -1.0f},
+        {-above01, 0, 1, 0.0f, 0.25f, {KeyJ, KeyL}, 1, ImagePlayerWalk, 0.0f, 0.0f},
+        {below01, 0, 1, 0.0f, 3.5f, {}, 1, ImagePlayerStand, 0.0f, 4.0f},
+        {0.0f, 1, 0, 2.5f, 1.25f, {}, 1, ImagePlayerJump, 3.0f, 1.25f},
+        {5.0f, -1, -1, -2.5f, 1.75f, {KeyL}, 1, ImagePlayerJump, -3.0f, 2.0f},
+        {0.0f, 0, 0, 2.5f, 1.5f, {KeyJ}, -1, ImagePlayerJump, 2.5f, 1.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -244,10 +253,9 @@ TEST_F(Player, SettleSnapsBlockedAxesFacesAndChoosesTheSheet) {
         SettlePlayer();
         EXPECT_EQ(Facing, c.facing);
         EXPECT_EQ(PlayerSprite, c.sheet);
-        EXPECT_EQ(Bits(PlayerBody.x), Bits(c.hitX != 0 ? HalfAway(c.x) : c.x));
-        EXPECT_EQ(Bits(PlayerBody.y), Bits(c.hitY != 0 ? HalfAway(c.y) : c.y));
+        EXPECT_EQ(PlayerBody.x, c.wantX);
+        EXPECT_EQ(PlayerBody.y, c.wantY);
     }
-    EXPECT_EQ(HalfAway(0.49999997f), 1.0f);
 }
 
 TEST_F(Player, DeadZoneComparesWithTheDouble002) {

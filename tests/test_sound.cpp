@@ -16,54 +16,14 @@
 #include <vector>
 
 #include <SDL.h>
-#include <vorbis/vorbisenc.h>
 
+#include "SoundTestFiles.h"
 #include "TestSupport.h"
 #include "platform/PlatformSound.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-void Put16(std::string* s, uint32_t v) {
-    s->push_back(static_cast<char>(v & 0xFF));
-    s->push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string* s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-struct WavFormat {
-    uint16_t tag; // 1 integer PCM, 3 float
-    uint16_t channels;
-    uint32_t rate;
-    uint16_t bits;
-};
-
-// A RIFF/WAVE file holding `data` as its sample bytes.
-std::string MakeWav(WavFormat f, const std::string& data) {
-    std::string w = "RIFF";
-    Put32(&w, static_cast<uint32_t>(36 + data.size()));
-    w += "WAVEfmt ";
-    Put32(&w, 16);
-    Put16(&w, f.tag);
-    Put16(&w, f.channels);
-    Put32(&w, f.rate);
-    Put32(&w, f.rate * f.channels * f.bits / 8);
-    Put16(&w, static_cast<uint16_t>(f.channels * f.bits / 8));
-    Put16(&w, f.bits);
-    w += "data";
-    Put32(&w, static_cast<uint32_t>(data.size()));
-    return w + data;
-}
-
-// 16-bit samples as little-endian bytes.
-std::string Pcm16(const std::vector<int16_t>& samples) {
-    std::string s;
-    for (int16_t v : samples) Put16(&s, static_cast<uint16_t>(v));
-    return s;
-}
 
 // Stereo 16-bit WAV at 44100 Hz whose every sample is non-zero and distinct:
 // frame i holds (i + 1) * 100 on the left and -(i + 1) * 50 on the right.
@@ -76,76 +36,6 @@ std::string RampWav(int frames, std::vector<float>* expect) {
     if (expect)
         for (int16_t v : samples) expect->push_back(static_cast<float>(v) / 32768.0f);
     return MakeWav({1, 2, 44100, 16}, Pcm16(samples));
-}
-
-// An Ogg Vorbis file of `frames` frames whose channel c at frame i is
-// `sample(i, c)`; encoded at `quality` (-0.1 to 1).
-std::string MakeOgg(int channels, long rate, int64_t frames, float quality,
-                    const std::function<float(int64_t, int)>& sample) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0)
-        throw std::runtime_error("vorbis encoder refused the format");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 4711);
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    std::string out;
-    ogg_page page;
-    auto append = [&]() {
-        out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-        out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-    };
-    while (ogg_stream_flush(&os, &page)) append();
-    int64_t done = 0;
-    bool ended = false, eos = false;
-    while (!eos) {
-        if (done < frames) {
-            int n = static_cast<int>(std::min<int64_t>(1024, frames - done));
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < n; ++i) buffer[c][i] = sample(done + i, c);
-            vorbis_analysis_wrote(&vd, n);
-            done += n;
-        } else if (!ended) {
-            vorbis_analysis_wrote(&vd, 0);
-            ended = true;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) {
-                    append();
-                    if (ogg_page_eos(&page)) eos = true;
-                }
-            }
-        }
-        if (ended && !eos) {
-            while (ogg_stream_flush(&os, &page)) {
-                append();
-                if (ogg_page_eos(&page)) eos = true;
-            }
-            eos = true;
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
 }
 
 // One second of a 441 Hz sine at amplitude 0.5 (a whole number of periods,

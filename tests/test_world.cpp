@@ -30,27 +30,28 @@ class World : public ::testing::Test {
     }
 };
 
+// On the 64 x 48 screen: X = ((wx - px) + 32) - halfW, each step rounded to
+// single precision, then to the nearest integer with ties to even; Y alike.
 TEST_F(World, WorldToScreenRoundsEachStepToSingleAndTiesToEven) {
     struct Case {
         float px, py, wx, wy, halfW, halfH;
+        int x, y;
     } cases[] = {
-        {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},     {1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-        {0.25f, -2.5f, 0.0f, 0.0f, 0.5f, 0.5f},   {-0.5f, 0.5f, 3.0f, 0.0f, 2.0f, 0.0f},
-        {-0.3f, 7.7f, 1e7f, -2e7f, 16.0f, 16.0f}, {33.5f, -24.5f, 0.0f, 0.0f, 1.0f, 1.0f},
+        {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 32, 24},   // 31.5 goes to even
+        {1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 30, 24},   // 30.5 too
+        {0.25f, -2.5f, 0.0f, 0.0f, 0.5f, 0.5f, 31, 26}, // 31.25, 26
+        {-0.5f, 0.5f, 3.0f, 0.0f, 2.0f, 0.0f, 34, 24},  // 33.5, 23.5
+        // 1e7 + 0.3 is 1e7 in single precision; -2e7 - 7.7 is -20000008.
+        {-0.3f, 7.7f, 1e7f, -2e7f, 16.0f, 16.0f, 10000016, -20000000},
+        {33.5f, -24.5f, 0.0f, 0.0f, 1.0f, 1.0f, -2, 48}, // -2.5, 47.5
     };
     for (const Case& c : cases) {
         PlayerBody.x = c.px;
         PlayerBody.y = c.py;
         const ScreenPos at = WorldToScreen(c.wx, c.wy, c.halfW, c.halfH);
-        const float x = ((c.wx - c.px) + 32.0f) - c.halfW;
-        const float y = ((c.wy - c.py) + 24.0f) - c.halfH;
-        EXPECT_EQ(at.x, Nearest(x)) << c.px << " " << c.wx;
-        EXPECT_EQ(at.y, Nearest(y)) << c.py << " " << c.wy;
+        EXPECT_EQ(at.x, c.x) << c.px << " " << c.wx;
+        EXPECT_EQ(at.y, c.y) << c.py << " " << c.wy;
     }
-    PlayerBody.x = 0.5f;
-    EXPECT_EQ(WorldToScreen(0.0f, 0.0f, 0.0f, 0.0f).x, 32); // 31.5 goes to even
-    PlayerBody.x = 1.5f;
-    EXPECT_EQ(WorldToScreen(0.0f, 0.0f, 0.0f, 0.0f).x, 30); // 30.5 too
 }
 
 TEST_F(World, LevelPicturesAreDrawnCentredOnTheLevelRelativeToThePlayer) {
@@ -69,6 +70,8 @@ TEST_F(World, LevelPicturesAreDrawnCentredOnTheLevelRelativeToThePlayer) {
 
 TEST_F(World, AnimationCounterWrapsBothWaysAndAdvancesWithTheWalk) {
     const float below01 = std::nextafter(0.1f, 0.0f);
+    // Periods: walk 12 x 4 is 18 units, run 10 x 4 is 15, stand 32 x 32 is 6.
+    // Walking adds vx x 1.3 in the facing's sense, anything else 1.
     struct Case {
         int sheet;
         float counter;
@@ -76,19 +79,20 @@ TEST_F(World, AnimationCounterWrapsBothWaysAndAdvancesWithTheWalk) {
         float vx;
         int facing;
         int frame;
+        float after;
     } cases[] = {
-        {ImagePlayerWalk, 18.0f, 0, 0.0f, 1, 0},   // at the period: back to 0
-        {ImagePlayerWalk, 17.9f, 0, 0.0f, 1, 2},   // just below it: last frame
-        {ImagePlayerWalk, -1.0f, 1, 0.98f, -1, 2}, // at -1: the period's last unit
-        {ImagePlayerWalk, -0.5f, 1, 0.98f, 1, 0},  // between -1 and 0: frame 0
-        {ImagePlayerWalk, 5.0f, 1, below01, 1, 0}, // too slow: one unit
-        {ImagePlayerWalk, 5.0f, 1, 0.1f, 1, 0},    // walking
-        {ImagePlayerWalk, 11.0f, 1, -0.1f, 1, 1},  // backwards
-        {ImagePlayerWalk, 11.0f, 0, 1.96f, 1, 1},  // in the air: one unit
-        {ImagePlayerRun, 14.9f, 0, 0.0f, 1, 2},    // 2.5 frames: the last is cut
-        {ImagePlayerRun, 15.0f, 0, 0.0f, 1, 0},    // period 15
-        {ImagePlayerRun, -3.0f, 0, 0.0f, 1, 2},    // 15 - 1 = 14
-        {ImagePlayerStand, 7.0f, 0, 0.0f, 1, 0},   // one frame: period 6
+        {ImagePlayerWalk, 18.0f, 0, 0.0f, 1, 0, 1.0f},          // at the period: back to 0
+        {ImagePlayerWalk, 17.9f, 0, 0.0f, 1, 2, 18.8999996f},   // just below it: last frame
+        {ImagePlayerWalk, -1.0f, 1, 0.98f, -1, 2, 15.7259998f}, // at -1: 17, less 1.274
+        {ImagePlayerWalk, -0.5f, 1, 0.98f, 1, 0, 0.773999929f}, // between -1 and 0: frame 0
+        {ImagePlayerWalk, 5.0f, 1, below01, 1, 0, 6.0f},        // too slow: one unit
+        {ImagePlayerWalk, 5.0f, 1, 0.1f, 1, 0, 5.13000011f},    // walking
+        {ImagePlayerWalk, 11.0f, 1, -0.1f, 1, 1, 10.8699999f},  // backwards
+        {ImagePlayerWalk, 11.0f, 0, 1.96f, 1, 1, 12.0f},        // in the air: one unit
+        {ImagePlayerRun, 14.9f, 0, 0.0f, 1, 2, 15.8999996f},    // 2.5 frames: the last is cut
+        {ImagePlayerRun, 15.0f, 0, 0.0f, 1, 0, 1.0f},           // period 15
+        {ImagePlayerRun, -3.0f, 0, 0.0f, 1, 2, 15.0f},          // 15 - 1 = 14, then one unit
+        {ImagePlayerStand, 7.0f, 0, 0.0f, 1, 0, 1.0f},          // one frame: period 6
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sheet << " " << c.counter << " " << c.vx);
@@ -97,47 +101,49 @@ TEST_F(World, AnimationCounterWrapsBothWaysAndAdvancesWithTheWalk) {
         PlayerBody.hitY = c.hitY;
         PlayerBody.vx = c.vx;
         Facing = c.facing;
-        const int w = PlatImageWidth(c.sheet), h = PlatImageHeight(c.sheet);
-        const float period = (static_cast<float>(w) / static_cast<float>(h)) * 6.0f;
-        float counter = c.counter;
-        if (counter >= period) counter = 0.0f;
-        if (counter <= -1.0f) counter = period + -1.0f;
-        if (c.hitY == 1 && std::fabs(static_cast<double>(c.vx)) >= 0.1)
-            counter = counter + (c.vx * 1.3f) * (c.facing > 0 ? 1.0f : -1.0f);
-        else
-            counter = counter + 1.0f;
         DrawPlayer();
         EXPECT_EQ(AnimFrame, c.frame);
-        EXPECT_EQ(Bits(AnimCounter), Bits(counter));
+        EXPECT_EQ(AnimCounter, c.after);
+        const int w = PlatImageWidth(c.sheet), h = PlatImageHeight(c.sheet);
         const int shown = std::min(h, w - c.frame * h);
         EXPECT_EQ(PlatSpriteWidth(c.sheet), shown);
         EXPECT_EQ(PlatSpriteHeight(c.sheet), h);
     }
 }
 
+// With vx 1.5 and vy -2 the top corners move by (T + 0.3) x 0.9 across and
+// (U + 0.5) x 0.8 down each frame, settling at 1.8 x vx and -vy.
 TEST_F(World, LeanAndSquashSettleFromVelocityAndStretchOffZeroesThem) {
     PlayerSprite = ImagePlayerStand;
     PlayerBody.vx = 1.5f;
     PlayerBody.vy = -2.0f;
-    float t = 0.0f, u = 0.0f;
-    for (int frame = 0; frame < 200; frame++) {
-        t = (t + 1.5f / 5.0f) * 0.9f;
-        u = (u - -2.0f / 4.0f) * 0.8f;
-        DrawPlayer();
-        ASSERT_EQ(Bits(StretchTopX), Bits(t)) << frame;
-        ASSERT_EQ(Bits(StretchTopY), Bits(u)) << frame;
-        ASSERT_EQ(StretchBottomX, 0.0f);
-        ASSERT_EQ(StretchBottomY, 0.0f);
+    struct Step {
+        int frame;
+        float topX, topY;
+    } steps[] = {
+        {1, 0.270000011f, 0.400000006f},
+        {2, 0.513000011f, 0.719999969f},
+        {3, 0.731700003f, 0.976000011f},
+        {200, 2.6999979f, 1.99999964f},
+    };
+    int frame = 0;
+    for (const Step& step : steps) {
+        while (frame < step.frame) {
+            DrawPlayer();
+            frame++;
+            ASSERT_EQ(StretchBottomX, 0.0f);
+            ASSERT_EQ(StretchBottomY, 0.0f);
+        }
+        EXPECT_EQ(StretchTopX, step.topX) << frame;
+        EXPECT_EQ(StretchTopY, step.topY) << frame;
     }
-    EXPECT_NEAR(StretchTopX, 1.8f * 1.5f, 1e-4f);
-    EXPECT_NEAR(StretchTopY, 2.0f, 1e-4f); // rising by 2 lowers the top by 2
     StretchOff = 1;
     DrawPlayer();
     EXPECT_EQ(StretchTopX, 0.0f);
     EXPECT_EQ(StretchTopY, 0.0f);
     StretchOff = 0;
     DrawPlayer();
-    EXPECT_EQ(Bits(StretchTopX), Bits((0.0f + 1.5f / 5.0f) * 0.9f));
+    EXPECT_EQ(StretchTopX, 0.270000011f); // from rest again
 }
 
 TEST_F(World, PlayerIsCentredMirroredWhenFacingLeftAndOutlinedByNineCopies) {

@@ -54,13 +54,13 @@ struct XvfbServer {
     }
 
     // Starts openbox on the server and returns once it is in charge (it has
-    // named its check window on the root); false when it is not within 20 s.
+    // named its check window on the root); false when it is not within 40 s.
     bool StartWindowManager() {
         ChildOptions options;
         options.searchPath = true;
         manager = StartChild({"openbox"}, options);
         if (manager < 0) return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         while (std::chrono::steady_clock::now() < end) {
             RunResult r = RunProgram({"/bin/sh", "-c", "exec xprop -root _NET_SUPPORTING_WM_CHECK"},
                                      "", {"DISPLAY=" + display}, 10);

@@ -19,6 +19,12 @@ packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w
 # Prints the seconds since the given start time, to one decimal.
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 
+# Prints the CPU seconds of finished child processes from a saved `times` output.
+child_cpu() {
+  awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); s += a[1] * 60 + a[2] } }
+       END { printf "%.1f", s }' "$1"
+}
+
 # Prints a progress line on standard error.
 say() { echo "windows-deps: $*" >&2; }
 
@@ -70,6 +76,7 @@ build_lib() {
   local name=$1 src=$2 t0=$EPOCHREALTIME
   shift 2
   local log="$work/$name.log"
+  times >"$work/cpu0"
   if ! { cmake -S "$src" -B "$work/build-$name" -G Ninja \
            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVREM_WIN_PREFIX="$prefix" \
            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -80,7 +87,11 @@ build_lib() {
     say "$name failed, log: $log"
     return 1
   fi
-  say "$name built in $(since "$t0") s"
+  times >"$work/cpu1"
+  local cpu
+  cpu=$(awk -v a="$(child_cpu "$work/cpu0")" -v b="$(child_cpu "$work/cpu1")" \
+    'BEGIN { printf "%.1f", b - a }')
+  say "$name built in $(since "$t0") s ($cpu s CPU, load $(cut -d' ' -f1 /proc/loadavg))"
 }
 
 # Makes the prefix's pkg-config files describe the static libraries fully.

@@ -11,8 +11,7 @@ pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 find_package(ZLIB REQUIRED)
 
 if(NOT WIN32)
-  # OpenGL entry points, and the popup menu's font on X11.
-  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+  # The popup menu's font on X11.
   pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 endif()

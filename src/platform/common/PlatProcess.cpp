@@ -1,5 +1,6 @@
 // Parameters and exit: the same on every system.
 #include "PlatformProcess.h"
+#include "common/PlatCommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +8,7 @@
 static std::vector<std::string> Params;
 
 void PlatSetParams(int argc, char** argv) {
-    Params.clear();
-    for (int i = 1; i < argc; i++) Params.push_back(argv[i]);
+    Params = PlatCommandLineWords(argc, argv);
 }
 
 int PlatParamCount() {

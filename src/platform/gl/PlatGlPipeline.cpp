@@ -36,13 +36,13 @@ void main() {
 
 // Compiled shader of the given kind, 0 on failure.
 GLuint CompileShader(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
+    GLuint shader = Glf.CreateShader(kind);
+    Glf.ShaderSource(shader, 1, &source, nullptr);
+    Glf.CompileShader(shader);
     GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    Glf.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        glDeleteShader(shader);
+        Glf.DeleteShader(shader);
         return 0;
     }
     return shader;
@@ -53,30 +53,30 @@ bool LinkProgram() {
     GLuint vs = CompileShader(GL_VERTEX_SHADER, VertexSource);
     GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FragmentSource);
     if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
+        if (vs) Glf.DeleteShader(vs);
+        if (fs) Glf.DeleteShader(fs);
         return false;
     }
-    Gl.program = glCreateProgram();
-    glAttachShader(Gl.program, vs);
-    glAttachShader(Gl.program, fs);
-    glBindAttribLocation(Gl.program, 0, "aPos");
-    glBindAttribLocation(Gl.program, 1, "aUv");
-    glBindAttribLocation(Gl.program, 2, "aColor");
-    glBindAttribLocation(Gl.program, 3, "aSilhouette");
-    glLinkProgram(Gl.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    Gl.program = Glf.CreateProgram();
+    Glf.AttachShader(Gl.program, vs);
+    Glf.AttachShader(Gl.program, fs);
+    Glf.BindAttribLocation(Gl.program, 0, "aPos");
+    Glf.BindAttribLocation(Gl.program, 1, "aUv");
+    Glf.BindAttribLocation(Gl.program, 2, "aColor");
+    Glf.BindAttribLocation(Gl.program, 3, "aSilhouette");
+    Glf.LinkProgram(Gl.program);
+    Glf.DeleteShader(vs);
+    Glf.DeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(Gl.program, GL_LINK_STATUS, &ok);
+    Glf.GetProgramiv(Gl.program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        glDeleteProgram(Gl.program);
+        Glf.DeleteProgram(Gl.program);
         Gl.program = 0;
         return false;
     }
-    glUseProgram(Gl.program);
-    glUniform1i(glGetUniformLocation(Gl.program, "uTexture"), 0);
-    Gl.scaleLocation = glGetUniformLocation(Gl.program, "uScale");
+    Glf.UseProgram(Gl.program);
+    Glf.Uniform1i(Glf.GetUniformLocation(Gl.program, "uTexture"), 0);
+    Gl.scaleLocation = Glf.GetUniformLocation(Gl.program, "uScale");
     return true;
 }
 
@@ -90,51 +90,51 @@ void MakeBuffers() {
                                   b, uint16_t(b + 2), uint16_t(b + 3)};
         std::copy(quad, quad + 6, indices.begin() + q * 6);
     }
-    glGenBuffers(1, &Gl.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Gl.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &Gl.vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, Gl.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
-                 GL_STREAM_DRAW);
+    Glf.GenBuffers(1, &Gl.indexBuffer);
+    Glf.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, Gl.indexBuffer);
+    Glf.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
+                   indices.data(), GL_STATIC_DRAW);
+    Glf.GenBuffers(1, &Gl.vertexBuffer);
+    Glf.BindBuffer(GL_ARRAY_BUFFER, Gl.vertexBuffer);
+    Glf.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
+                   GL_STREAM_DRAW);
     const GLsizei stride = sizeof(GlVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GlVertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(GlVertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(GlVertex, r)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(GlVertex, silhouette)));
+    Glf.EnableVertexAttribArray(0);
+    Glf.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(GlVertex, x)));
+    Glf.EnableVertexAttribArray(1);
+    Glf.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(GlVertex, u)));
+    Glf.EnableVertexAttribArray(2);
+    Glf.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(offsetof(GlVertex, r)));
+    Glf.EnableVertexAttribArray(3);
+    Glf.VertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(offsetof(GlVertex, silhouette)));
 }
 
 } // namespace
 
 bool GlMakePipeline() {
-    if (!LinkProgram()) return false;
+    if (!GlLoadFunctions() || !LinkProgram()) return false;
     MakeBuffers();
     // Face culling is never enabled, so mirrored quads always show.
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Glf.Disable(GL_CULL_FACE);
+    Glf.Disable(GL_DEPTH_TEST);
+    Glf.Enable(GL_BLEND);
+    Glf.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // The framebuffer's alpha stays 1 so that grabs come out opaque.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &Gl.maxTextureSize);
+    Glf.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    Glf.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    Glf.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    Glf.GetIntegerv(GL_MAX_TEXTURE_SIZE, &Gl.maxTextureSize);
     return true;
 }
 
 void GlDeletePipeline() {
-    if (Gl.program) glDeleteProgram(Gl.program);
-    if (Gl.vertexBuffer) glDeleteBuffers(1, &Gl.vertexBuffer);
-    if (Gl.indexBuffer) glDeleteBuffers(1, &Gl.indexBuffer);
+    if (Gl.program) Glf.DeleteProgram(Gl.program);
+    if (Gl.vertexBuffer) Glf.DeleteBuffers(1, &Gl.vertexBuffer);
+    if (Gl.indexBuffer) Glf.DeleteBuffers(1, &Gl.indexBuffer);
     Gl.program = 0;
     Gl.vertexBuffer = 0;
     Gl.indexBuffer = 0;

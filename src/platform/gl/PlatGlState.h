@@ -1,8 +1,8 @@
 // State of the OpenGL back-end, shared between its files; platform only.
 #pragma once
-#include <SDL.h>
+#include "gl/PlatGlFunctions.h"
+
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <vector>
 
 struct GlVertex {

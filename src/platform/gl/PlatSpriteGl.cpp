@@ -1,4 +1,4 @@
-// OpenGL back-end through SDL's GL context and libepoxy: the logical screen is
+// OpenGL back-end through SDL's GL context: the logical screen is
 // mapped onto the whole window by the projection, so sprites are rasterised
 // at window resolution. Sprite quads are batched per texture and filter and
 // drawn with one call per batch.
@@ -26,20 +26,20 @@ bool ContextReady() {
 // Follows the window's drawable size and the logical size.
 void UpdateProjection() {
     SDL_GL_GetDrawableSize(Gl.contextWindow, &Gl.drawableWidth, &Gl.drawableHeight);
-    glViewport(0, 0, Gl.drawableWidth, Gl.drawableHeight);
+    Glf.Viewport(0, 0, Gl.drawableWidth, Gl.drawableHeight);
     const float sx = PlatScreen.width > 0 ? 2.0f / float(PlatScreen.width) : 0.0f;
     const float sy = PlatScreen.height > 0 ? 2.0f / float(PlatScreen.height) : 0.0f;
-    glUniform2f(Gl.scaleLocation, sx, sy);
+    Glf.Uniform2f(Gl.scaleLocation, sx, sy);
 }
 
 // Draws and empties the pending batch.
 void Flush() {
     if (Gl.batch.empty()) return;
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Gl.batch.size() * sizeof(GlVertex)),
-                    Gl.batch.data());
-    glDrawElements(GL_TRIANGLES, GLsizei(Gl.batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    Glf.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
+                   GL_STREAM_DRAW);
+    Glf.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Gl.batch.size() * sizeof(GlVertex)),
+                      Gl.batch.data());
+    Glf.DrawElements(GL_TRIANGLES, GLsizei(Gl.batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++PlatDrawCalls;
     Gl.batch.clear();
 }
@@ -57,7 +57,7 @@ void ReleaseTexture(GlSpriteTexture& t) {
             Flush();
             Gl.batchTexture = 0;
         }
-        glDeleteTextures(1, &t.id);
+        Glf.DeleteTextures(1, &t.id);
     }
     t = GlSpriteTexture{};
 }
@@ -79,15 +79,15 @@ GLuint MakeTexture(int width, int height) {
     Flush();
     Gl.batchTexture = 0;
     GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    Glf.GenTextures(1, &id);
+    Glf.BindTexture(GL_TEXTURE_2D, id);
+    Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 zero.data());
+    Glf.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   zero.data());
     return id;
 }
 
@@ -105,7 +105,7 @@ void ReleaseContext() {
     if (Gl.context) {
         SDL_GL_MakeCurrent(Gl.contextWindow, Gl.context);
         GlDeletePipeline();
-        if (Gl.presentedTexture) glDeleteTextures(1, &Gl.presentedTexture);
+        if (Gl.presentedTexture) Glf.DeleteTextures(1, &Gl.presentedTexture);
         SDL_GL_MakeCurrent(Gl.contextWindow, nullptr);
         SDL_GL_DeleteContext(Gl.context);
     }
@@ -122,19 +122,19 @@ void KeepPresentedCopy() {
     const int w = Gl.drawableWidth, h = Gl.drawableHeight;
     if (w <= 0 || h <= 0) return;
     if (!Gl.presentedTexture || Gl.presentedWidth != w || Gl.presentedHeight != h) {
-        if (Gl.presentedTexture) glDeleteTextures(1, &Gl.presentedTexture);
+        if (Gl.presentedTexture) Glf.DeleteTextures(1, &Gl.presentedTexture);
         Gl.presentedTexture = 0;
         if (w > Gl.maxTextureSize || h > Gl.maxTextureSize) return;
-        glGenTextures(1, &Gl.presentedTexture);
-        glBindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        Glf.GenTextures(1, &Gl.presentedTexture);
+        Glf.BindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
+        Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        Glf.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         Gl.presentedWidth = w;
         Gl.presentedHeight = h;
     }
-    glBindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    Glf.BindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
+    Glf.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
     Gl.batchTexture = 0;
 }
 
@@ -202,9 +202,9 @@ void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_
     if (t.grabbed || !t.id) MakeSpriteTexture(s, t);
     if (!t.id) return;
     if (Gl.batchTexture == t.id) Flush();
-    glBindTexture(GL_TEXTURE_2D, t.id);
+    Glf.BindTexture(GL_TEXTURE_2D, t.id);
     Gl.batchTexture = t.id;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    Glf.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 // Copies the rectangle at the window's resolution, reusing the texture when
@@ -234,9 +234,9 @@ void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) 
         t.textureWidth = tw;
         t.textureHeight = th;
     }
-    glBindTexture(GL_TEXTURE_2D, t.id);
+    Glf.BindTexture(GL_TEXTURE_2D, t.id);
     Gl.batchTexture = t.id;
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, wx0, Gl.drawableHeight - wy1, tw, th);
+    Glf.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, wx0, Gl.drawableHeight - wy1, tw, th);
 }
 
 void PlatBackendReleaseSprite(int sprite) {
@@ -258,10 +258,10 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q,
     if (Gl.batchTexture != t.id || Gl.batchFilter != filter ||
         Gl.batch.size() >= size_t(GlBatchQuads) * 4) {
         Flush();
-        glBindTexture(GL_TEXTURE_2D, t.id);
+        Glf.BindTexture(GL_TEXTURE_2D, t.id);
         if (t.filter != filter) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             t.filter = filter;
         }
         Gl.batchTexture = t.id;
@@ -300,11 +300,11 @@ void PlatBackendClear(uint32_t color) {
     if (!ContextReady()) return;
     Flush();
     UpdateProjection();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(PlatRed(color) / 255.0f, PlatGreen(color) / 255.0f, PlatBlue(color) / 255.0f,
-                 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    Glf.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Glf.ClearColor(PlatRed(color) / 255.0f, PlatGreen(color) / 255.0f, PlatBlue(color) / 255.0f,
+                   1.0f);
+    Glf.Clear(GL_COLOR_BUFFER_BIT);
+    Glf.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
 void PlatBackendApplyPacing(bool) {
@@ -321,8 +321,8 @@ bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* he
     const int h = Gl.presentedHeight;
     Flush();
     std::vector<uint32_t> rows(size_t(w) * size_t(h));
-    glBindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    Glf.BindTexture(GL_TEXTURE_2D, Gl.presentedTexture);
+    Glf.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     Gl.batchTexture = 0;
     pixels->resize(rows.size());
     for (int y = 0; y < h; ++y) {

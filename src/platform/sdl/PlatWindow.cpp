@@ -1,5 +1,6 @@
 // Top-level windows on SDL2: style bits, size, maximise and restore, drag.
 #include "sdl/PlatWindowInternal.h"
+#include "sdl/PlatWindowNative.h"
 #include "PlatformWindow.h"
 
 #include <map>
@@ -156,6 +157,9 @@ bool PlatWindowOpen(int window, const std::string& title, int innerWidth, int in
                                        SDL_WINDOWPOS_UNDEFINED, innerWidth < 1 ? 1 : innerWidth,
                                        innerHeight < 1 ? 1 : innerHeight, flags);
     if (!sdl) return false;
+    // The system's own style bits, then the inner size asked for under them.
+    PlatNativeSetStyle(sdl, style);
+    SDL_SetWindowSize(sdl, innerWidth < 1 ? 1 : innerWidth, innerHeight < 1 ? 1 : innerHeight);
     WindowRecord& w = Windows[window];
     w.sdl = sdl;
     w.style = style;
@@ -223,16 +227,14 @@ void PlatWindowSetInnerSize(int window, int width, int height) {
 
 uint32_t PlatWindowGetStyle(int window) {
     WindowRecord* w = Find(window);
-    return w ? w->style : 0;
+    return w ? PlatNativeGetStyle(w->sdl, w->style) : 0;
 }
 
-// Stores the style and applies what SDL can show of it: title bar and sizing border.
 void PlatWindowSetStyle(int window, uint32_t style) {
     WindowRecord* w = Find(window);
     if (!w) return;
     w->style = style;
-    SDL_SetWindowBordered(w->sdl, (style & PlatStyleBorder) ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowResizable(w->sdl, (style & StyleThickFrame) ? SDL_TRUE : SDL_FALSE);
+    PlatNativeSetStyle(w->sdl, style);
 }
 
 // SDL reports no state change that the program asked for itself, so the events
@@ -270,31 +272,12 @@ void PlatWindowRestore(int window) {
     EnterState(window, *w, StateNormal);
 }
 
-// Moves the window after the mouse while the left button is held; runs its own
-// loop, so no frame runs meanwhile. A maximised window stays where it is.
+// Moves the window with the mouse until the left button is released, as a
+// drag of its title bar; no frame runs meanwhile. A maximised window stays.
 void PlatWindowStartDrag(int window) {
     WindowRecord* w = Find(window);
     if (!w || w->state != StateNormal) return;
-    int startX = 0, startY = 0, windowX = 0, windowY = 0;
-    SDL_PumpEvents();
-    if (!(PlatGlobalPointer(w->sdl, &startX, &startY) & SDL_BUTTON_LMASK)) return;
-    SDL_GetWindowPosition(w->sdl, &windowX, &windowY);
-    bool captured = SDL_CaptureMouse(SDL_TRUE) == 0;
-    int lastX = startX, lastY = startY;
-    for (;;) {
-        PlatPumpEvents();
-        w = Find(window);
-        if (!w) break;
-        int x = 0, y = 0;
-        if (!(PlatGlobalPointer(w->sdl, &x, &y) & SDL_BUTTON_LMASK)) break;
-        if (x != lastX || y != lastY) {
-            SDL_SetWindowPosition(w->sdl, windowX + x - startX, windowY + y - startY);
-            lastX = x;
-            lastY = y;
-        }
-        SDL_Delay(4);
-    }
-    if (captured) SDL_CaptureMouse(SDL_FALSE);
+    PlatNativeDrag(w->sdl);
 }
 
 void PlatWindowInnerScreenPos(int window, int* x, int* y) {

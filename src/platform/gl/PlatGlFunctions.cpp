@@ -1,0 +1,14 @@
+// Loading the OpenGL entry points through SDL.
+#include "gl/PlatGlFunctions.h"
+
+GlFunctionTable Glf;
+
+bool GlLoadFunctions() {
+    bool all = true;
+#define VREM_GL_LOAD(ret, name, params)                                                            \
+    Glf.name = reinterpret_cast<ret(APIENTRY*) params>(SDL_GL_GetProcAddress("gl" #name));         \
+    all = all && Glf.name != nullptr;
+    VREM_GL_FUNCTIONS(VREM_GL_LOAD)
+#undef VREM_GL_LOAD
+    return all;
+}

@@ -1,0 +1,123 @@
+// Directory listing, current directory, path form and lower-casing on Windows,
+// in the ANSI code page.
+#include "PlatformFiles.h"
+
+#include <windows.h>
+
+struct PlatDirListing {
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAA data{};
+    bool first = true; // `data` holds the first entry, not yet handed out
+    std::string name;
+    bool isDirectory = false;
+    int64_t size = 0;
+};
+
+// "\" separators; "/" is accepted everywhere a path is taken.
+std::string PlatNativePath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+PlatDirListing* PlatDirStart(const std::string& path, const char* pattern) {
+    std::string spec = PlatNativePath(path);
+    if (!spec.empty() && spec.back() != '\\') spec += '\\';
+    spec += pattern ? pattern : "*";
+    auto* listing = new PlatDirListing;
+    listing->find = FindFirstFileA(spec.c_str(), &listing->data);
+    if (listing->find == INVALID_HANDLE_VALUE) {
+        delete listing;
+        return nullptr;
+    }
+    return listing;
+}
+
+// Junctions and directory links count as the directories they lead to.
+bool PlatDirNext(PlatDirListing* listing) {
+    if (!listing) return false;
+    if (!listing->first && !FindNextFileA(listing->find, &listing->data)) return false;
+    listing->first = false;
+    const WIN32_FIND_DATAA& d = listing->data;
+    listing->name = d.cFileName;
+    listing->isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    listing->size = listing->isDirectory
+                        ? 0
+                        : static_cast<int64_t>((uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
+    return true;
+}
+
+const std::string& PlatDirName(const PlatDirListing* listing) {
+    return listing->name;
+}
+bool PlatDirIsDirectory(const PlatDirListing* listing) {
+    return listing->isDirectory;
+}
+int64_t PlatDirSize(const PlatDirListing* listing) {
+    return listing->size;
+}
+
+void PlatDirFinish(PlatDirListing* listing) {
+    if (!listing) return;
+    FindClose(listing->find);
+    delete listing;
+}
+
+// The volume's serial number and the file index, read from the opened directory.
+bool PlatDirIdentity(const std::string& path, uint64_t id[2]) {
+    std::string p = PlatNativePath(path);
+    HANDLE h = CreateFileA(p.empty() ? "." : p.c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    id[0] = info.dwVolumeSerialNumber;
+    id[1] = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+std::string PlatCurrentDir() {
+    DWORD need = GetCurrentDirectoryA(0, nullptr);
+    std::string dir(need > 0 ? need : 1, '\0');
+    DWORD got = GetCurrentDirectoryA(need, dir.data());
+    dir.resize(got < need ? got : 0);
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+bool PlatSetCurrentDir(const std::string& path) {
+    if (path.empty()) return false;
+    return SetCurrentDirectoryA(PlatNativePath(path).c_str()) != 0;
+}
+
+// The code page's own rule: its capital letters beyond A to Z lower too.
+std::string PlatLowerCase(const std::string& text) {
+    std::string out = text;
+    if (!out.empty()) CharLowerBuffA(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+bool PlatReadFile(const std::string& path, std::string* bytes) {
+    HANDLE h =
+        CreateFileA(PlatNativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char buf[65536];
+    DWORD got = 0;
+    bool ok = true;
+    for (;;) {
+        if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        bytes->append(buf, got);
+    }
+    CloseHandle(h);
+    return ok;
+}

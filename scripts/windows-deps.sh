@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build and its wine tests need, then builds
-# SDL2, libpng, libzip, libogg, libvorbis and GoogleTest for 64-bit Windows from
-# Debian's own source packages, static, into a prefix cached by their versions.
+# SDL2, libpng, libzip, libogg, libvorbis, GCC's libbacktrace and GoogleTest
+# for 64-bit Windows from Debian's own source packages, static, into a prefix
+# cached by their versions.
 # Progress goes to standard error; the prefix is the last line of standard output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -94,6 +95,39 @@ build_lib() {
   say "$name built in $(since "$t0") s ($cpu s CPU, load $(cut -d' ' -f1 /proc/loadavg))"
 }
 
+# libbacktrace, for the fault report's source lines, from GCC's own sources:
+# its C files for PE/COFF and DWARF, built with a configuration written here.
+build_libbacktrace() {
+  local t0=$EPOCHREALTIME
+  (cd "$work" && apt-get source -qq --download-only -o APT::Sandbox::User=root \
+     gcc-12/"$release" >/dev/null)
+  tar -xzf "$work"/gcc-12_*.orig.tar.gz -C "$work" --wildcards '*/gcc-*-dfsg.tar.xz'
+  tar -xJf "$(find "$work" -name 'gcc-*-dfsg.tar.xz' | head -n1)" -C "$work" \
+    --wildcards --no-wildcards-match-slash 'gcc-*/libbacktrace/*' 'gcc-*/include/*'
+  local src out="$work/build-libbacktrace"
+  src=$(find "$work" -maxdepth 2 -type d -name libbacktrace | head -n1)
+  mkdir -p "$out"
+  printf '%s\n' '#define HAVE_ATOMIC_FUNCTIONS 1' '#define HAVE_SYNC_FUNCTIONS 1' \
+    '#define HAVE_DECL_STRNLEN 1' '#define HAVE_DECL_GETPAGESIZE 0' '#define HAVE_INTTYPES_H 1' \
+    '#define HAVE_STDINT_H 1' '#define HAVE_STDLIB_H 1' '#define HAVE_STRING_H 1' \
+    '#define HAVE_SYS_STAT_H 1' '#define HAVE_SYS_TYPES_H 1' '#define HAVE_UNISTD_H 1' \
+    '#define HAVE_GETIPINFO 1' '#define STDC_HEADERS 1' '#define SIZEOF_CHAR 1' \
+    '#define SIZEOF_INT 4' '#define SIZEOF_LONG 4' '#define SIZEOF_SHORT 2' \
+    '#define SIZEOF_VOID_P 8' >"$out/config.h"
+  sed -e 's/@BACKTRACE_SUPPORTED@/1/; s/@BACKTRACE_USES_MALLOC@/1/' \
+    -e 's/@BACKTRACE_SUPPORTS_THREADS@/1/; s/@BACKTRACE_SUPPORTS_DATA@/0/' \
+    "$src/backtrace-supported.h.in" >"$out/backtrace-supported.h"
+  echo '#include <stdint.h>' >"$out/gstdint.h"
+  local f
+  for f in atomic backtrace dwarf fileline pecoff posix print read alloc sort state simple; do
+    x86_64-w64-mingw32-gcc-posix -O2 -g -I"$out" -I"$src" -I"$src/../include" \
+      -c "$src/$f.c" -o "$out/$f.o"
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libbacktrace.a" "$out"/*.o
+  cp "$src/backtrace.h" "$out/backtrace-supported.h" "$out/gstdint.h" "$prefix/include/"
+  say "libbacktrace built in $(since "$t0") s"
+}
+
 # Makes the prefix's pkg-config files describe the static libraries fully.
 fix_pkgconfig() {
   local pc="$prefix/lib/pkgconfig"
@@ -156,6 +190,7 @@ if [ ! -f "$prefix/.complete" ]; then
   build_lib libogg "$(src libogg)" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
   build_lib libvorbis "$(src libvorbis)" -DBUILD_TESTING=OFF
   build_lib googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  build_libbacktrace
 
   fix_pkgconfig
   bash "$root/scripts/windows-prefix.sh" --manifest >"$prefix/manifest.txt"

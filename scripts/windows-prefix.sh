@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the folder that holds (or will hold) the Windows libraries built by
 # windows-deps.sh. The folder is named after everything that goes into them:
-# the Debian source versions, the cross compiler and runtime, zlib, GoogleTest
+# the Debian source versions (GCC's for libbacktrace), the cross compiler and runtime, zlib, GoogleTest
 # and the build recipe, so any change gives a fresh folder.
 # With --check it fails unless that folder is complete.
 set -euo pipefail
@@ -13,8 +13,9 @@ release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 manifest() {
   local dsc
   dsc=$(apt-get source --print-uris libsdl2/"$release" libpng1.6/"$release" libzip/"$release" \
-    libogg/"$release" libvorbis/"$release" 2>/dev/null | grep -o "[^/' ]*\.dsc'" | tr -d "'" | sort)
-  [ "$(echo "$dsc" | grep -c .)" -eq 5 ] || { echo "source packages unknown: deb-src missing?" >&2; return 1; }
+    libogg/"$release" libvorbis/"$release" gcc-12/"$release" 2>/dev/null |
+    grep -o "[^/' ]*\.dsc'" | tr -d "'" | sort)
+  [ "$(echo "$dsc" | grep -c .)" -eq 6 ] || { echo "source packages unknown: deb-src missing?" >&2; return 1; }
   echo "$dsc"
   dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
     binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest

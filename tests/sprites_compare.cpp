@@ -1,5 +1,6 @@
-// The OpenGL back-end against the render-target back-end: in the sharp mode
-// the same scene must give the same picture, pixel for pixel.
+// A back-end that draws into a real window against the render-target
+// back-end (SDL's software renderer): in the sharp mode the same scene must
+// give the same picture, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include "SpriteScenes.h"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Windows release on Debian: installs the cross compilers and wine,
+# builds the third-party libraries from Debian's source packages (cached by
+# their versions, scripts/windows-deps.sh), cross-compiles every program and
+# writes dist/vrem-win64.zip, the installation folder for Windows.
+#   bash scripts/windows.sh           the zip
+#   bash scripts/windows.sh --test    the zip, then every Windows test under
+#                                     wine on a private X display
+# VREM_WIN_BUILD names the build folder (default build-win).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${VREM_WIN_BUILD:-$root/build-win}
+jobs=${VREM_JOBS:-$(nproc)}
+
+# Prints the seconds since the given start time, to one decimal.
+since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+say() { echo "windows: $*" >&2; }
+
+t0=$EPOCHREALTIME
+prefix=$(bash scripts/windows-deps.sh | tail -n 1)
+say "libraries ready in $(since "$t0") s: $prefix"
+
+# The data generator and the tests run under wine while building and testing.
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+trap vrem_wine_down EXIT
+
+t0=$EPOCHREALTIME
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DVREM_WIN_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREM_WERROR=ON \
+  -DVREM_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+say "programs built in $(since "$t0") s"
+
+rm -rf dist/vrem-win64 dist/vrem-win64.zip
+cmake --install "$build" --prefix dist/vrem-win64 >/dev/null
+(cd dist/vrem-win64 && zip -qr ../vrem-win64.zip .)
+say "wrote dist/vrem-win64.zip ($(du -h dist/vrem-win64.zip | cut -f1))"
+
+[ "${1:-}" = "--test" ] || exit 0
+
+t0=$EPOCHREALTIME
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+say "tests under wine passed in $(since "$t0") s"

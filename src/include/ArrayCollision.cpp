@@ -17,6 +17,7 @@ constexpr int64_t RowBlock = 8;
 // Two rows in one register: the compiler's vector types take both at once.
 using Rows2 = uint64_t __attribute__((vector_size(16)));
 #else
+// The same pair spelled out, with the few operations the test uses.
 struct Rows2 {
     uint64_t v[2];
     uint64_t operator[](int i) const { return v[i]; }
@@ -77,9 +78,10 @@ int32_t WindowPairsMeet(const uint64_t* a, const uint64_t* b0, const uint64_t* b
     return 0;
 }
 
-// The test for a wider than 33 columns: a's rows in runs of 64 columns, each
-// from every second window of a, against 64 columns of b from two windows. `cellsA` and
-// `cellsB` point at rowLo of a's window 0 and at the matching row of b's.
+// 1 when a, whose clipped columns span more than 33, meets b; otherwise 0. a
+// goes in runs of 64 columns, one window each, against 64 columns of b taken
+// from two windows. `cellsA` and `cellsB` point at rowLo in a's window 0 and
+// at the matching row in b's.
 [[gnu::noinline]] int32_t WideOverlap(const MaskCells* ma, const MaskCells* mb,
                                       const uint64_t* cellsA, const uint64_t* cellsB, int64_t dx,
                                       int64_t rows, int64_t colLo, int64_t colHi) {
@@ -105,13 +107,14 @@ int32_t MaskOverlap(const Body& a, int32_t ax, int32_t ay, const Body& b, int32_
     const MaskCells* mb = b.mask.cells.get();
     if (ma == nullptr || mb == nullptr) return 0;
     // a's cell (cx, cy) lies on b's cell (cx + dx, cy + dy).
-    const int64_t dx = (int64_t{ax} - ma->centreX) - (int64_t{bx} - mb->centreX);
     const int64_t dy = (int64_t{ay} - ma->centreY) - (int64_t{by} - mb->centreY);
     const int64_t rowLo = std::max<int64_t>(ma->minY, mb->minY - dy);
     const int64_t rowHi = std::min<int64_t>(ma->maxY, mb->maxY - dy);
+    if (rowLo > rowHi) return 0;
+    const int64_t dx = (int64_t{ax} - ma->centreX) - (int64_t{bx} - mb->centreX);
     const int64_t colLo = std::max<int64_t>(ma->minX, mb->minX - dx);
     const int64_t colHi = std::min<int64_t>(ma->maxX, mb->maxX - dx);
-    if (rowLo > rowHi || colLo > colHi) return 0;
+    if (colLo > colHi) return 0;
     const int64_t rows = rowHi - rowLo + 1;
     const uint64_t* cellsA = ma->bits.data() + rowLo;
     const uint64_t* cellsB = mb->bits.data() + rowLo + dy;

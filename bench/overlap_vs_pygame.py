@@ -14,6 +14,7 @@ Exits with 1 on any disagreement.
 import argparse
 import array
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -22,6 +23,8 @@ import time
 
 os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 import pygame  # noqa: E402
+
+GOAL = 0.3  # MaskOverlap's time as a share of pygame's, at most
 
 TITLES = {
     "player_floor": "12x24 player into / just above the floor",
@@ -141,11 +144,22 @@ def main():
     parser.add_argument("--before", help="an older build's vrem_overlap_timing, timed alongside")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--reps", type=int, default=3, help="passes per side in each round")
-    parser.add_argument("--work", help="folder for the workload files (default: a new temporary)")
+    parser.add_argument("--work", help="folder for the workload files (default: a temporary one, "
+                        "removed at the end)")
     args = parser.parse_args()
+    if args.work:
+        os.makedirs(args.work, exist_ok=True)
+        return compare(args, args.work)
+    work = tempfile.mkdtemp(prefix="vrem_overlap_")
+    try:
+        return compare(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
-    work = args.work or tempfile.mkdtemp(prefix="vrem_overlap_")
-    os.makedirs(work, exist_ok=True)
+
+def compare(args, work):
+    """Writes the workloads into `work`, times both sides and prints the table; 1 on any
+    disagreement."""
     subprocess.run([args.timing, "write", work], check=True)
     loads = load_workloads(work)
     print(f"workloads in {work}; pygame {pygame.version.ver}; {args.rounds} rounds of "
@@ -198,6 +212,10 @@ def main():
             line += (f" {statistics.median(ns):>19.2f}"
                      f" {statistics.median(ratio):>6.3f} ({spread(ratio):>11})")
         print(line)
+    print(f"goal: ratio at most {GOAL} on every workload: " +
+          ("met" if all(statistics.median(r["cpp"]["after"] / min(r["pg_b"][2], r["pg_a"][2])
+                                          for r in rounds[w["name"]]) <= GOAL for w in loads)
+           else "NOT met"))
     print("get_size() loop, ns per call: " + ", ".join(
         f"{w['name']} {statistics.median(r['pg_b'][1] for r in rounds[w['name']]):.1f}"
         for w in loads))

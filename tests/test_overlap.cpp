@@ -132,12 +132,11 @@ TEST(MaskOverlap, EveryColumnOfAWideMaskIsFoundAtItsPixel) {
     }
 }
 
-// Two masks that are solid only in two opposite corners, b at least two
-// columns wider than a: laid
-// so that their bottom-right corners meet, the test spans all of a's columns,
-// and only a's last column can touch. Every width of a around the packed word
-// sizes, at every offset of the two modulo 64, finds that one cell, and the
-// placements one pixel off find nothing.
+// Two masks that are solid only in two opposite corners, b at least two columns
+// wider than a: laid so that their bottom-right corners meet, the test spans
+// all of a's columns, and only a's last column can touch. Every width of a
+// around the packed word sizes, at every offset of the two modulo 64, finds
+// that one cell, and the placements one pixel off find nothing.
 TEST(MaskOverlap, LastColumnOfAWideSpanMeetsAtEveryOffset) {
     auto corners = [](int32_t w) {
         Body b;
@@ -165,7 +164,7 @@ TEST(MaskOverlap, LastColumnOfAWideSpanMeetsAtEveryOffset) {
     }
 }
 
-// Random shapes of every width from 1 to 130 (one packed word of the scanned
+// Random shapes of every width from 1 to 200 (one packed word of the scanned
 // mask or several), sparse and dense, some with cells cleared again so that
 // the bounding rectangle only bounds them, placed across and around each other
 // near the origin and at the ends of the 32-bit range: every answer is the
@@ -177,7 +176,7 @@ TEST(MaskOverlap, RandomShapesMatchCellByCellScan) {
     };
     auto randomBody = [&]() {
         Body b;
-        const int w = static_cast<int>(pick(0, 3) == 0 ? pick(1, 4) : pick(1, 130));
+        const int w = static_cast<int>(pick(0, 3) == 0 ? pick(1, 4) : pick(1, 200));
         const int h = static_cast<int>(pick(0, 3) == 0 ? pick(1, 3) : pick(1, 40));
         b.mask = NewMask(w, h);
         const int density = static_cast<int>(pick(0, 4) == 0 ? 1 : pick(0, 100));

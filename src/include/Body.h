@@ -23,7 +23,8 @@ struct MaskCells {
     std::vector<uint64_t> bits; // window w, row cy at w * height + cy
     // Smallest rectangle holding every solid cell; minX > maxX when there is none.
     int32_t minX = 0, maxX = -1, minY = 0, maxY = -1;
-    int32_t centreX = 0, centreY = 0; // the cell on the body's position: (width - 1) / 2, ...
+    // The cell that stands on the body's position: ((width - 1) / 2, (height - 1) / 2).
+    int32_t centreX = 0, centreY = 0;
 };
 
 // A body's solid shape. Copies of a mask share its cells; the cells go when the

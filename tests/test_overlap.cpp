@@ -2,6 +2,7 @@
 // sharing of cells between copies of a body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -110,41 +111,115 @@ TEST(MaskOverlap, ExtremePositions) {
     }
 }
 
-// Random shapes across the 64-cell word boundaries, at random placements
-// around and inside each other, give exactly the cell-by-cell result.
-TEST(MaskOverlap, PackedRowsMatchCellByCellScan) {
+// One solid cell anywhere in a wide mask is found at its own world pixel and
+// nowhere else, whichever of the two masks is scanned: every column position
+// of the packed words maps to the right cell.
+TEST(MaskOverlap, EveryColumnOfAWideMaskIsFoundAtItsPixel) {
+    const Body dot = Solid(1, 1);
+    for (const int32_t column : {0, 1, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129}) {
+        Body wide;
+        wide.mask = NewMask(130, 3);
+        SetMaskCell(wide.mask, column, 2, 1);
+        const int32_t x = column - 64, y = 1; // at (0, 0) the mask covers -64..65, -1..1
+        for (int32_t dx = -2; dx <= 2; ++dx)
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                const int32_t want = dx == 0 && dy == 0 ? 1 : 0;
+                EXPECT_EQ(MaskOverlap(dot, x + dx, y + dy, wide, 0, 0), want)
+                    << "column " << column << " off by " << dx << "," << dy;
+                EXPECT_EQ(MaskOverlap(wide, 0, 0, dot, x + dx, y + dy), want)
+                    << "column " << column << " off by " << dx << "," << dy;
+            }
+    }
+}
+
+// Two masks that are solid only in two opposite corners, b at least two columns
+// wider than a: laid so that their bottom-right corners meet, the test spans
+// all of a's columns, and only a's last column can touch. Every width of a
+// around the packed word sizes, at every offset of the two modulo 64, finds
+// that one cell, and the placements one pixel off find nothing.
+TEST(MaskOverlap, LastColumnOfAWideSpanMeetsAtEveryOffset) {
+    auto corners = [](int32_t w) {
+        Body b;
+        b.mask = NewMask(w, 2);
+        SetMaskCell(b.mask, 0, 0, 1);
+        SetMaskCell(b.mask, w - 1, 1, 1);
+        return b;
+    };
+    for (const int32_t wa : {31, 32, 33, 34, 35, 63, 64, 65, 66, 96, 97, 98}) {
+        const Body a = corners(wa);
+        for (int32_t wb = wa + 2; wb <= wa + 65; ++wb) {
+            const Body b = corners(wb);
+            const int32_t bx = 1000, bx0 = bx - (wb - 1) / 2; // b's left column
+            for (int32_t off = -1; off <= 1; ++off)
+                for (int32_t dy = -1; dy <= 1; ++dy) {
+                    // a's left column at b's column wb - wa + off, its top row on b's row dy.
+                    const int32_t ax = bx0 + wb - wa + off + (wa - 1) / 2, ay = dy;
+                    const int32_t want = off == 0 && dy == 0 ? 1 : 0;
+                    ASSERT_EQ(MaskOverlap(a, ax, ay, b, bx, 0), want)
+                        << "a " << wa << " b " << wb << " off " << off << "," << dy;
+                    ASSERT_EQ(MaskOverlap(b, bx, 0, a, ax, ay), want)
+                        << "a " << wa << " b " << wb << " off " << off << "," << dy;
+                }
+        }
+    }
+}
+
+// Random shapes of every width from 1 to 200 (one packed word of the scanned
+// mask or several), sparse and dense, some with cells cleared again so that
+// the bounding rectangle only bounds them, placed across and around each other
+// near the origin and at the ends of the 32-bit range: every answer is the
+// cell-by-cell scan's.
+TEST(MaskOverlap, RandomShapesMatchCellByCellScan) {
     std::mt19937 rng(2024);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto pick = [&](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+    };
     auto randomBody = [&]() {
         Body b;
-        const int w = pick(0, 3) == 0 ? pick(1, 4) : pick(1, 200), h = pick(1, 40);
+        const int w = static_cast<int>(pick(0, 3) == 0 ? pick(1, 4) : pick(1, 200));
+        const int h = static_cast<int>(pick(0, 3) == 0 ? pick(1, 3) : pick(1, 40));
         b.mask = NewMask(w, h);
-        const int density = pick(0, 4) == 0 ? 1 : pick(0, 100);
+        const int density = static_cast<int>(pick(0, 4) == 0 ? 1 : pick(0, 100));
         for (int cy = 0; cy < h; ++cy)
             for (int cx = 0; cx < w; ++cx)
                 if (pick(0, 99) < density) SetMaskCell(b.mask, cx, cy, 1);
-        if (pick(0, 5) == 0) { // clear a few again: spans then only bound the cells
+        if (pick(0, 5) == 0) { // clear a few again
             for (int i = 0; i < w * h / 2; ++i)
-                SetMaskCell(b.mask, pick(0, w - 1), pick(0, h - 1), 0);
+                SetMaskCell(b.mask, static_cast<int>(pick(0, w - 1)),
+                            static_cast<int>(pick(0, h - 1)), 0);
         }
         return b;
     };
-    int hits = 0;
-    for (int pair = 0; pair < 400; ++pair) {
+    constexpr int64_t Min = std::numeric_limits<int32_t>::min();
+    constexpr int64_t Max = std::numeric_limits<int32_t>::max();
+    const int64_t bases[] = {0, Min, Min + 70, Max - 70, Max, int64_t{1} << 30};
+    // A coordinate near `base` that stays a 32-bit integer.
+    auto near = [&](int64_t base, int64_t spread) {
+        return static_cast<int32_t>(std::clamp(base + pick(-spread, spread), Min, Max));
+    };
+    int hits = 0, calls = 0;
+    for (int pair = 0; pair < 500; ++pair) {
         const Body a = randomBody(), b = randomBody();
-        for (int place = 0; place < 200; ++place) {
-            const int32_t ax = pick(-260, 260), ay = pick(-50, 50);
-            const int32_t bx = pick(-10, 10), by = pick(-10, 10);
+        const int64_t reach = a.mask.width + b.mask.width, tall = a.mask.height + b.mask.height;
+        for (int place = 0; place < 160; ++place) {
+            // Mostly both near the same spot, so that they touch often; now and
+            // then each at a spot of its own, often at opposite ends of the range.
+            const bool apart = place % 8 == 7;
+            const int64_t baseX = bases[pick(0, 5)], baseY = bases[pick(0, 5)];
+            const int32_t bx = near(baseX, 10), by = near(baseY, 10);
+            const int32_t ax = apart ? near(bases[pick(0, 5)], reach) : near(bx, reach);
+            const int32_t ay = apart ? near(bases[pick(0, 5)], tall) : near(by, tall);
             const int32_t want = ScanOverlap(a, ax, ay, b, bx, by);
             hits += want;
+            ++calls;
             ASSERT_EQ(MaskOverlap(a, ax, ay, b, bx, by), want)
                 << "pair " << pair << " a " << a.mask.width << "x" << a.mask.height << " at " << ax
                 << "," << ay << " b " << b.mask.width << "x" << b.mask.height << " at " << bx << ","
                 << by;
         }
     }
-    EXPECT_GT(hits, 1000); // the placements really exercise both outcomes
-    EXPECT_LT(hits, 400 * 200 - 1000);
+    EXPECT_GT(hits, calls / 10); // the placements really exercise both outcomes
+    EXPECT_LT(hits, calls - calls / 10);
 }
 
 TEST(MaskCells, CopiesShareCellsAndTheLastHolderReleasesThem) {

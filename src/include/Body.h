@@ -6,18 +6,25 @@
 #include <vector>
 
 // The cells of one mask: one byte per cell (0 empty, 1 solid), row by row from
-// the top, and the same rows packed into 64-bit words beside them so the overlap
-// test can compare 64 cells at once. Built once and never changed afterwards.
+// the top, and the same cells packed into 64-bit words beside them so the
+// overlap test can compare many cells at once. Built once and never changed
+// afterwards.
 struct MaskCells {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> bytes;    // cell (cx, cy) at cy * width + cx
-    int32_t rowWords = 0;          // words per packed row, one spare word at the end
-    std::vector<uint64_t> bits;    // cell (cx, cy) is bit cx % 64 of word cy * rowWords + cx / 64
-    std::vector<int32_t> rowFirst; // first solid column of each row; width when the row is empty
-    std::vector<int32_t> rowLast;  // last solid column of each row; -1 when the row is empty
+    std::vector<uint8_t> bytes; // cell (cx, cy) at cy * width + cx
+    // The packed cells go column by column: window w holds, for each row from
+    // the top, the word of columns 32 * (w - 2) .. 32 * (w - 2) + 63 (bit 0 the
+    // leftmost), so the rows of a small body placed on the level meet
+    // consecutive words, and 33 columns from any place are one word and a shift
+    // away. Columns outside the mask read as empty, and every window a test
+    // near the mask can reach exists.
+    int32_t windows = 0;
+    std::vector<uint64_t> bits; // window w, row cy at w * height + cy
     // Smallest rectangle holding every solid cell; minX > maxX when there is none.
     int32_t minX = 0, maxX = -1, minY = 0, maxY = -1;
+    // The cell that stands on the body's position: ((width - 1) / 2, (height - 1) / 2).
+    int32_t centreX = 0, centreY = 0;
 };
 
 // A body's solid shape. Copies of a mask share its cells; the cells go when the

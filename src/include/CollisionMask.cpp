@@ -3,7 +3,6 @@
 
 #include "platform/PlatformImage.h"
 
-// Empty rows start with the impossible span (width, -1) so any solid cell widens it.
 CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     CollisionMask mask;
     if (width < 1 || height < 1) return mask;
@@ -13,14 +12,14 @@ CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     cells->width = width;
     cells->height = height;
     cells->bytes.assign(static_cast<size_t>(area), 0);
-    cells->rowWords = (width + 63) / 64 + 1;
-    cells->bits.assign(static_cast<size_t>(int64_t{cells->rowWords} * height), 0);
-    cells->rowFirst.assign(static_cast<size_t>(height), width);
-    cells->rowLast.assign(static_cast<size_t>(height), -1);
+    cells->windows = (width - 1) / 32 + 5;
+    cells->bits.assign(static_cast<size_t>(int64_t{cells->windows} * height), 0);
     cells->minX = width;
     cells->maxX = -1;
     cells->minY = height;
     cells->maxY = -1;
+    cells->centreX = (width - 1) / 2;
+    cells->centreY = (height - 1) / 2;
     mask.width = width;
     mask.height = height;
     mask.cells = std::move(cells);
@@ -31,23 +30,26 @@ CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     return mask;
 }
 
-// Clearing a cell leaves the row span and the bounding rectangle as they were:
-// they only have to contain every solid cell, not fit it tightly.
+// Clearing a cell leaves the bounding rectangle as it was: it only has to
+// contain every solid cell, not fit it tightly.
 void SetMaskCell(CollisionMask& mask, int32_t cx, int32_t cy, uint8_t solid) {
     MaskCells* cells = mask.cells.get();
     if (cells == nullptr || cx < 0 || cy < 0 || cx >= cells->width || cy >= cells->height) return;
     const size_t at = static_cast<size_t>(cy) * static_cast<size_t>(cells->width) + cx;
-    uint64_t& word = cells->bits[static_cast<size_t>(cy) * cells->rowWords + cx / 64];
-    const uint64_t bit = uint64_t{1} << (cx % 64);
+    // The cell is in the window that starts in its 32 columns and in the one before.
+    const size_t window = static_cast<size_t>(cx / 32) + 2;
+    uint64_t& first = cells->bits[window * cells->height + cy];
+    uint64_t& second = cells->bits[(window - 1) * cells->height + cy];
+    const uint64_t bit = uint64_t{1} << (cx % 32);
     if (solid == 0) {
         cells->bytes[at] = 0;
-        word &= ~bit;
+        first &= ~bit;
+        second &= ~(bit << 32);
         return;
     }
     cells->bytes[at] = 1;
-    word |= bit;
-    if (cx < cells->rowFirst[cy]) cells->rowFirst[cy] = cx;
-    if (cx > cells->rowLast[cy]) cells->rowLast[cy] = cx;
+    first |= bit;
+    second |= bit << 32;
     if (cx < cells->minX) cells->minX = cx;
     if (cx > cells->maxX) cells->maxX = cx;
     if (cy < cells->minY) cells->minY = cy;

@@ -14,6 +14,9 @@ struct TempDir {
     std::string path; // absolute, without a trailing "/"
 };
 
+// Sets an environment variable of this process, the same on every system.
+void SetEnv(const std::string& name, const std::string& value);
+
 // Writes `bytes` to `path`, creating the folders on the way.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);

@@ -73,7 +73,7 @@ class Sound : public ::testing::Test {
     // Restarts the sound service on the SDL audio driver `driver`.
     void Start(const char* driver) {
         PlatSoundEnd();
-        setenv("SDL_AUDIODRIVER", driver, 1);
+        SetEnv("SDL_AUDIODRIVER", driver);
         PlatSoundInit();
         PlatSoundRegisterOgg();
     }
@@ -505,8 +505,8 @@ TEST_F(Sound, DummyDeviceStreamsOnItsOwnThread) {
 TEST_F(Sound, DiskDeviceWritesTheScaledLoopedMix) {
     TempDir dir;
     const std::string out = dir.path + "/out.raw";
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    SetEnv("SDL_DISKAUDIOFILE", out.c_str());
+    SetEnv("SDL_DISKAUDIODELAY", "1");
     Start("disk");
     ASSERT_TRUE(PlatSoundDeviceOpen());
     ASSERT_EQ(PlatSoundMixRate(), 44100);

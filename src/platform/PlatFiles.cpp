@@ -1,7 +1,6 @@
 // Directory listing, current directory and path text on POSIX file systems.
 #include "PlatformFiles.h"
 
-#include <cstdio>
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -101,16 +100,4 @@ std::string PlatLowerCase(const std::string& text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-bool PlatReadFile(const std::string& path, std::string* bytes) {
-    FILE* f = fopen(PlatNativePath(path).c_str(), "rb");
-    if (!f) return false;
-    bytes->clear();
-    char buf[65536];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, got);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
 }

@@ -57,5 +57,4 @@ void PlatFileClose(PlatFile* file);
 
 // Reads a whole file opened as PlatFileOpen opens it; false when it cannot be
 // opened that way or read.
-bool PlatReadFile(const std::string& path, std::string* bytes,
-                  int64_t maxBytes = PlatFileMaxBytes);
+bool PlatReadFile(const std::string& path, std::string* bytes, int64_t maxBytes = PlatFileMaxBytes);

@@ -14,10 +14,11 @@ constexpr int64_t PlatImageMaxPixels = int64_t{1} << 23;
 // All images held at once, in pixels of 4 bytes (64 MiB).
 constexpr int64_t PlatImageMaxTotalPixels = int64_t{1} << 24;
 
-// Zip packs open at once (each holds a file descriptor), and the central
-// directory bytes one pack may hold, counted over every end record libzip
-// would try.
+// Zip packs open at once (each holds a file descriptor), and the entries and
+// central directory bytes one pack may declare, counted over every end record
+// libzip would try.
 constexpr int PlatZipMaxOpenPacks = 128;
+constexpr int64_t PlatZipMaxEntries = int64_t{1} << 16;
 constexpr int64_t PlatZipMaxDirectoryBytes = int64_t{16} << 20;
 
 // Longest sound decoded whole, in seconds of stereo at the mix rate; counted

@@ -3,6 +3,27 @@
 
 #include "platform/PlatformImage.h"
 
+#include <algorithm>
+
+// Makes every cell of `cells` solid, as SetMaskCell on each would, row by row
+// instead of cell by cell: a large solid mask is built in one pass.
+static void FillMask(MaskCells& cells) {
+    std::fill(cells.bytes.begin(), cells.bytes.end(), 1);
+    const int32_t fullWords = cells.width / 64;
+    const int32_t tail = cells.width % 64;
+    for (int32_t cy = 0; cy < cells.height; ++cy) {
+        uint64_t* row = &cells.bits[static_cast<size_t>(cy) * cells.rowWords];
+        std::fill(row, row + fullWords, ~uint64_t{0});
+        if (tail != 0) row[fullWords] = (uint64_t{1} << tail) - 1;
+    }
+    std::fill(cells.rowFirst.begin(), cells.rowFirst.end(), 0);
+    std::fill(cells.rowLast.begin(), cells.rowLast.end(), cells.width - 1);
+    cells.minX = 0;
+    cells.maxX = cells.width - 1;
+    cells.minY = 0;
+    cells.maxY = cells.height - 1;
+}
+
 // Empty rows start with the impossible span (width, -1) so any solid cell widens it.
 CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     CollisionMask mask;
@@ -24,10 +45,7 @@ CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     mask.width = width;
     mask.height = height;
     mask.cells = std::move(cells);
-    if (fill != 0) {
-        for (int32_t cy = 0; cy < height; ++cy)
-            for (int32_t cx = 0; cx < width; ++cx) SetMaskCell(mask, cx, cy, 1);
-    }
+    if (fill != 0) FillMask(*mask.cells);
     return mask;
 }
 
@@ -61,15 +79,34 @@ uint8_t MaskCell(const CollisionMask& mask, int32_t cx, int32_t cy) {
 }
 
 // The platform reads pixels back with alpha in the top byte (0 for images
-// without transparency), so "not zero" is the whole rule.
+// without transparency), so "not zero" is the whole rule. The pixels are taken
+// from the image's drawing copy, where that rule reads: any colour channel,
+// or alpha when the image carries transparency; each row is set in one pass.
 CollisionMask MaskFromImage(int32_t image) {
     if (!PlatImageExists(image)) return CollisionMask{};
     const int32_t width = PlatImageWidth(image);
     const int32_t height = PlatImageHeight(image);
     CollisionMask mask = NewMask(width, height);
-    if (!mask.cells) return mask;
-    for (int32_t cy = 0; cy < height; ++cy)
-        for (int32_t cx = 0; cx < width; ++cx)
-            if (PlatImagePixel(image, cx, cy) != 0) SetMaskCell(mask, cx, cy, 1);
+    const uint8_t* rgba = PlatImageRGBA(image);
+    if (!mask.cells || !rgba) return mask;
+    MaskCells& cells = *mask.cells;
+    const uint8_t alphaCounts = PlatImageHasTransparency(image) ? 0xFF : 0;
+    for (int32_t cy = 0; cy < height; ++cy) {
+        const uint8_t* p = rgba + static_cast<size_t>(cy) * static_cast<size_t>(width) * 4;
+        uint8_t* bytes = &cells.bytes[static_cast<size_t>(cy) * static_cast<size_t>(width)];
+        uint64_t* bits = &cells.bits[static_cast<size_t>(cy) * cells.rowWords];
+        for (int32_t cx = 0; cx < width; ++cx, p += 4) {
+            if ((p[0] | p[1] | p[2] | (p[3] & alphaCounts)) == 0) continue;
+            bytes[cx] = 1;
+            bits[cx / 64] |= uint64_t{1} << (cx % 64);
+            if (cells.rowFirst[cy] == width) cells.rowFirst[cy] = cx;
+            cells.rowLast[cy] = cx;
+        }
+        if (cells.rowLast[cy] < 0) continue;
+        cells.minX = std::min(cells.minX, cells.rowFirst[cy]);
+        cells.maxX = std::max(cells.maxX, cells.rowLast[cy]);
+        cells.minY = std::min(cells.minY, cy);
+        cells.maxY = cy;
+    }
     return mask;
 }

@@ -17,7 +17,7 @@ extern AssetMap AssetIndex;
 
 // Directory entries and pack entries indexed, all data roots together: once
 // they are spent indexing stops, whatever is left unlisted.
-constexpr int64_t MaxIndexEntries = int64_t{1} << 16;
+constexpr int64_t MaxIndexEntries = int64_t{1} << 14;
 
 // Empties the global index, gives it its 512 buckets and the whole entry
 // budget back.

@@ -2,6 +2,7 @@
 #include "PlatformFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,10 +41,10 @@ bool PlatDirNext(PlatDirListing* listing) {
     listing->isDirectory = false;
     listing->size = 0;
     // Links count as what they lead to, as directory junctions do; a dangling
-    // link is a file of size 0.
-    std::string full = (listing->base.empty() ? "./" : listing->base) + listing->name;
+    // link is a file of size 0. Looked up from the open directory, not along
+    // the whole path again.
     struct stat st;
-    if (stat(full.c_str(), &st) == 0) {
+    if (fstatat(dirfd(listing->dir), e->d_name, &st, 0) == 0) {
         listing->isDirectory = S_ISDIR(st.st_mode);
         listing->size = listing->isDirectory ? 0 : static_cast<int64_t>(st.st_size);
     }

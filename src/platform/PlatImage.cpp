@@ -1,6 +1,7 @@
 // Numbered images kept as 8-bit RGBA: PNG through libpng, BMP through SDL.
 #include "PlatformImage.h"
 
+#include "PlatImageInternal.h"
 #include "PlatformFiles.h"
 #include "PlatformLimits.h"
 
@@ -25,10 +26,6 @@ struct Image {
 // used, so these only bound what a file can make libpng hold.
 constexpr png_alloc_size_t PngChunkMaxBytes = png_alloc_size_t{1} << 20;
 constexpr png_uint_32 PngChunkMaxCount = 64;
-// Compressed image data read after the last row: a real file has only the
-// end of its zlib stream there, while more could inflate to gigabytes.
-constexpr size_t PngTrailingDataMax = size_t{64} << 10;
-constexpr png_uint_32 PngIdat = 0x49444154; // "IDAT" as libpng names chunks
 
 std::vector<Image> Images; // indexed by number
 int64_t HeldPixels = 0;    // pixels of every loaded image together
@@ -76,8 +73,6 @@ struct PngSource {
     const uint8_t* data;
     size_t length;
     size_t pos;
-    bool rowsDone;       // every row is decoded; only the file's end is left
-    size_t trailingData; // image data bytes read since then
 };
 
 // Buffers that must survive a longjmp out of libpng to be released.
@@ -90,10 +85,6 @@ struct PngBuffers {
 void PngRead(png_structp png, png_bytep out, size_t count) {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
     if (count > src->length - src->pos) png_error(png, "truncated");
-    if (src->rowsDone && png_get_io_chunk_type(png) == PngIdat) {
-        src->trailingData += count;
-        if (src->trailingData > PngTrailingDataMax) png_error(png, "image data goes on");
-    }
     memcpy(out, src->data + src->pos, count);
     src->pos += count;
 }
@@ -117,6 +108,8 @@ void ReadPng(png_structp png, png_infop info, PngBuffers* buf, Image* out) {
     int depth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
     if (!Fits(width, height)) png_error(png, "too large");
+    const auto* src = static_cast<const PngSource*>(png_get_io_ptr(png));
+    if (!PngDataWithinHeader(src->data, src->length)) png_error(png, "too much image data");
     bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     bool transparency = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
 
@@ -137,7 +130,6 @@ void ReadPng(png_structp png, png_infop info, PngBuffers* buf, Image* out) {
     for (png_uint_32 y = 0; y < height; y++) buf->rows[y] = buf->pixels + rowBytes * y;
     png_read_image(png, buf->rows);
     // A file cut short after its pixel data still counts as damaged.
-    static_cast<PngSource*>(png_get_io_ptr(png))->rowsDone = true;
     png_read_end(png, nullptr);
 
     out->width = static_cast<int>(width);
@@ -154,7 +146,7 @@ bool DecodePng(const uint8_t* data, size_t length, Image* out) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    PngSource src{data, length, 0, false, 0};
+    PngSource src{data, length, 0};
     png_set_read_fn(png, &src, PngRead);
     PngBuffers buf;
     if (setjmp(png_jmpbuf(png))) {

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -35,17 +36,22 @@ struct GuardedSource {
     VorbisGuard guard;
 };
 
-// The decoder's reads, seeks and position queries, served by the source;
-// bytes the guard refuses read as the end of the data.
+// The decoder's reads, seeks and position queries, served by the source.
+// Once the guard refuses the source every read is an error (vorbisfile tells
+// an error from the end by errno) and every seek fails, so that the decoder
+// gives up at once instead of searching on.
 size_t ReadSource(void* out, size_t size, size_t count, void* from) {
     auto* g = static_cast<GuardedSource*>(from);
     if (size == 0) return 0;
     const int64_t at = SoundSourceTell(g->source);
-    const size_t got = SoundSourceRead(g->source, out, size * count);
-    return VorbisGuardPass(&g->guard, at, out, got) ? got / size : 0;
+    const size_t got = g->guard.refused ? 0 : SoundSourceRead(g->source, out, size * count);
+    if (VorbisGuardPass(&g->guard, at, out, got)) return got / size;
+    errno = EIO;
+    return 0;
 }
 int SeekSource(void* from, ogg_int64_t offset, int whence) {
-    return SoundSourceSeek(static_cast<GuardedSource*>(from)->source, offset, whence);
+    auto* g = static_cast<GuardedSource*>(from);
+    return g->guard.refused ? -1 : SoundSourceSeek(g->source, offset, whence);
 }
 long TellSource(void* from) {
     return static_cast<long>(SoundSourceTell(static_cast<GuardedSource*>(from)->source));

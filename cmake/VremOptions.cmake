@@ -1,7 +1,8 @@
 # Compile options of the project, as targets to link rather than global flags.
 #   vrem_options      warnings (and -Werror with VREM_WERROR), debug lines for the
 #                     fault report; every target of the project links it
-#   vrem_sanitize     AddressSanitizer + UBSan with VREM_SANITIZE
+#   vrem_sanitize     AddressSanitizer + UBSan with VREM_SANITIZE; with VREM_FUZZ
+#                     also libFuzzer's coverage (only fuzz/ links libFuzzer)
 #   vrem_float_rules  every operation rounded to single precision as written: no
 #                     contraction into fused multiply-add, no fast-math; a usage
 #                     requirement of the game library
@@ -19,7 +20,15 @@ if(VREM_WERROR)
 endif()
 
 add_library(vrem_sanitize INTERFACE)
-if(VREM_SANITIZE)
+if(VREM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VREM_FUZZ needs clang: CC=clang CXX=clang++")
+  endif()
+  target_compile_options(vrem_sanitize INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(vrem_sanitize INTERFACE -fsanitize=address,undefined)
+elseif(VREM_SANITIZE)
   target_compile_options(vrem_sanitize INTERFACE
     "$<${VREM_GNU_LIKE}:-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer>")
   target_link_options(vrem_sanitize INTERFACE "$<${VREM_GNU_LIKE}:-fsanitize=address,undefined>")

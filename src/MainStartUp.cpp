@@ -37,7 +37,7 @@ void StartUp(const char* title) {
     SetupScreen(GameWindow, Zoom, ScreenDivisor());
     SetupCollision();
     InitPlayer();
-    DebrisList.clear();
+    InitDebris();
     InitOrbs();
     PlatSoundPlay(SoundMusic, MusicVolume, true);
     Facing = 1;

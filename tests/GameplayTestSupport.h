@@ -124,7 +124,7 @@ inline void ResetGame() {
     PlayerSpawn = Body{};
     PlayerBody = Body{};
     OrbProbe = Body{};
-    DebrisList.clear();
+    InitDebris();
     OrbList.clear();
     RunHeld = 0;
     JumpReady = 1;

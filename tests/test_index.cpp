@@ -342,7 +342,7 @@ TEST_F(IndexTest, PacksStayOpenAfterTheirFileGoes) {
     EXPECT_EQ(ReadAsset(*e), "still here");
 }
 
-TEST_F(IndexTest, LinksBackToAnAncestorAreNotFollowed) {
+TEST_F(IndexTest, EachDirectoryIsEnteredOnceAtTheFirstPathReachingIt) {
     WriteFile(At("top.txt"), "t");
     WriteFile(At("a/b/deep.txt"), "d");
     fs::create_directory_symlink("../..", At("a/b/up")); // to the root
@@ -354,9 +354,18 @@ TEST_F(IndexTest, LinksBackToAnAncestorAreNotFollowed) {
     fs::create_symlink("nowhere", At("dangling"));
     IndexDirectory(index, "", 16);
 
-    EXPECT_EQ(Keys(index), Sorted({"top.txt", "a\\b\\deep.txt", "x\\x.txt", "y\\y.txt",
-                                   "x\\to y\\y.txt", "y\\to x\\x.txt", "dangling"}));
-    EXPECT_EQ(ReadAsset(*Find("x\\to y\\y.txt")), "y");
+    // Depth first: whichever of x and y the root lists first is entered with
+    // the other one behind its link, and the other's own entry is skipped.
+    const std::vector<std::string> names = ListingOrder(root.path);
+    const bool xFirst =
+        std::find(names.begin(), names.end(), "x") < std::find(names.begin(), names.end(), "y");
+    std::vector<std::string> linked = xFirst
+                                          ? std::vector<std::string>{"x\\x.txt", "x\\to y\\y.txt"}
+                                          : std::vector<std::string>{"y\\y.txt", "y\\to x\\x.txt"};
+    std::vector<std::string> want = {"top.txt", "a\\b\\deep.txt", "dangling"};
+    want.insert(want.end(), linked.begin(), linked.end());
+    EXPECT_EQ(Keys(index), Sorted(want));
+    EXPECT_EQ(ReadAsset(*Find(linked[1])), xFirst ? "y" : "x");
     EXPECT_EQ(Find("dangling")->size, 0);
 }
 

@@ -215,7 +215,7 @@ TEST_F(Shell, KillFromTheMenuBurstsThePlayer) {
     PlatImageCreate(ImagePlayerStand, 2, 2, 32); // four opaque black pixels
     PlayerSprite = ImagePlayerStand;
     Facing = 1;
-    DebrisList.clear();
+    InitDebris();
     DispatchMenuCommand(MenuKill);
     EXPECT_EQ(DebrisList.size(), 4u);
     DebrisList.clear();

@@ -9,7 +9,13 @@
 #include "platform/PlatformSound.h"
 #include "platform/PlatformSprite.h"
 
+#include <algorithm>
+
 std::vector<Body> DebrisList;
+
+// The one solid cell every particle refers to; copies share it, so making a
+// particle allocates nothing.
+static CollisionMask ParticleMask;
 
 static constexpr float DebrisBounceX = 0.5f;
 static constexpr float DebrisBounceY = 0.2f;
@@ -19,22 +25,32 @@ static constexpr float PixelOffset = -1.0f;
 static constexpr int DebrisOpacity = 255;
 static constexpr int HitVolume = 100;
 
+void InitDebris() {
+    DebrisList.clear();
+    DebrisList.reserve(MaxDebris);
+    if (!ParticleMask.cells) ParticleMask = NewMask(1, 1, 1);
+}
+
 void KillPlayer() {
     PlatSoundPlay(SoundHit, HitVolume, false);
     const int32_t image = PlayerSprite;
     const int32_t h = PlatImageHeight(image);
     const Body& p = PlayerBody;
     const float half = static_cast<float>(h) / 2.0f;
-    // Every particle of one burst has the same one solid cell; they share it,
-    // and it goes with the last of them.
-    const CollisionMask pixel = NewMask(1, 1, 1);
-    for (int32_t cy = 0; cy < h; cy++) {
-        for (int32_t cx = 0; cx < h; cx++) {
-            // Pixels beyond the sheet's last column read as empty.
-            const uint32_t c = PlatImagePixel(image, AnimFrame * h + cx, cy);
+    // Room is what was reserved at start-up: filling it never reallocates.
+    size_t room = ParticleMask.cells ? DebrisList.capacity() - DebrisList.size() : 0;
+    if (room > MaxKillDebris) room = MaxKillDebris;
+    // Pixels beyond the sheet's last column read as empty, so the columns
+    // stop there.
+    const int64_t left = int64_t{AnimFrame} * h;
+    const int64_t right = std::min<int64_t>(left + h, PlatImageWidth(image));
+    const int32_t columns = left < right ? static_cast<int32_t>(right - left) : 0;
+    for (int32_t cy = 0; cy < h && room > 0; cy++) {
+        for (int32_t cx = 0; cx < columns && room > 0; cx++) {
+            const uint32_t c = PlatImagePixel(image, static_cast<int32_t>(left) + cx, cy);
             if (c == 0) continue;
             Body particle;
-            particle.mask = pixel;
+            particle.mask = ParticleMask;
             particle.color = static_cast<int32_t>(c & 0x00FFFFFFu);
             particle.bounceX = DebrisBounceX;
             particle.bounceY = DebrisBounceY;
@@ -44,6 +60,7 @@ void KillPlayer() {
             particle.vx = p.vx / 2.0f;
             particle.vy = p.vy / 2.0f;
             DebrisList.push_back(particle);
+            room--;
         }
     }
     PlayerBody = PlayerSpawn;

@@ -3,6 +3,36 @@
 
 #include "platform/PlatformImage.h"
 
+#include <algorithm>
+
+// Packs row cy of the byte cells into the column windows and widens the
+// solid rectangle by it: a whole row in one pass instead of cell by cell.
+// The row's windows must be empty before.
+static void PackRow(MaskCells& cells, int32_t cy) {
+    const uint8_t* row = &cells.bytes[static_cast<size_t>(cy) * static_cast<size_t>(cells.width)];
+    int32_t first = -1, last = -1;
+    for (int32_t group = 0; group * 32 < cells.width; ++group) {
+        const int32_t end = std::min(cells.width, group * 32 + 32);
+        uint64_t bits = 0;
+        for (int32_t cx = group * 32; cx < end; ++cx)
+            if (row[cx] != 0) {
+                bits |= uint64_t{1} << (cx % 32);
+                if (first < 0) first = cx;
+                last = cx;
+            }
+        if (bits == 0) continue;
+        // Columns 32g .. 32g + 31 are the low half of window g + 2 and the
+        // high half of window g + 1.
+        cells.bits[static_cast<size_t>(group + 2) * cells.height + cy] |= bits;
+        cells.bits[static_cast<size_t>(group + 1) * cells.height + cy] |= bits << 32;
+    }
+    if (first < 0) return;
+    cells.minX = std::min(cells.minX, first);
+    cells.maxX = std::max(cells.maxX, last);
+    cells.minY = std::min(cells.minY, cy);
+    cells.maxY = std::max(cells.maxY, cy);
+}
+
 CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     CollisionMask mask;
     if (width < 1 || height < 1) return mask;
@@ -11,7 +41,7 @@ CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     auto cells = std::make_shared<MaskCells>();
     cells->width = width;
     cells->height = height;
-    cells->bytes.assign(static_cast<size_t>(area), 0);
+    cells->bytes.assign(static_cast<size_t>(area), fill != 0 ? 1 : 0);
     cells->windows = (width - 1) / 32 + 5;
     cells->bits.assign(static_cast<size_t>(int64_t{cells->windows} * height), 0);
     cells->minX = width;
@@ -20,13 +50,11 @@ CollisionMask NewMask(int32_t width, int32_t height, uint8_t fill) {
     cells->maxY = -1;
     cells->centreX = (width - 1) / 2;
     cells->centreY = (height - 1) / 2;
+    if (fill != 0)
+        for (int32_t cy = 0; cy < height; ++cy) PackRow(*cells, cy);
     mask.width = width;
     mask.height = height;
     mask.cells = std::move(cells);
-    if (fill != 0) {
-        for (int32_t cy = 0; cy < height; ++cy)
-            for (int32_t cx = 0; cx < width; ++cx) SetMaskCell(mask, cx, cy, 1);
-    }
     return mask;
 }
 
@@ -63,15 +91,24 @@ uint8_t MaskCell(const CollisionMask& mask, int32_t cx, int32_t cy) {
 }
 
 // The platform reads pixels back with alpha in the top byte (0 for images
-// without transparency), so "not zero" is the whole rule.
+// without transparency), so "not zero" is the whole rule. The pixels are taken
+// from the image's drawing copy, where that rule reads: any colour channel,
+// or alpha when the image carries transparency; each row is set in one pass.
 CollisionMask MaskFromImage(int32_t image) {
     if (!PlatImageExists(image)) return CollisionMask{};
     const int32_t width = PlatImageWidth(image);
     const int32_t height = PlatImageHeight(image);
     CollisionMask mask = NewMask(width, height);
-    if (!mask.cells) return mask;
-    for (int32_t cy = 0; cy < height; ++cy)
-        for (int32_t cx = 0; cx < width; ++cx)
-            if (PlatImagePixel(image, cx, cy) != 0) SetMaskCell(mask, cx, cy, 1);
+    const uint8_t* rgba = PlatImageRGBA(image);
+    if (!mask.cells || !rgba) return mask;
+    MaskCells& cells = *mask.cells;
+    const uint8_t alphaCounts = PlatImageHasTransparency(image) ? 0xFF : 0;
+    for (int32_t cy = 0; cy < height; ++cy) {
+        const uint8_t* p = rgba + static_cast<size_t>(cy) * static_cast<size_t>(width) * 4;
+        uint8_t* bytes = &cells.bytes[static_cast<size_t>(cy) * static_cast<size_t>(width)];
+        for (int32_t cx = 0; cx < width; ++cx, p += 4)
+            bytes[cx] = (p[0] | p[1] | p[2] | (p[3] & alphaCounts)) != 0 ? 1 : 0;
+        PackRow(cells, cy);
+    }
     return mask;
 }

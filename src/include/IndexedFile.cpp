@@ -2,7 +2,7 @@
 #include "IndexedFile.h"
 
 #include <array>
-#include <vector>
+#include <set>
 
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformZip.h"
@@ -11,10 +11,14 @@ AssetMap AssetIndex;
 
 using DirIdentity = std::array<uint64_t, 2>;
 
-// Empties the global index and gives it its 512 buckets.
+// What is left of MaxIndexEntries since the index was created.
+static int64_t EntriesLeft = MaxIndexEntries;
+
+// Empties the global index and gives it its 512 buckets and its budget.
 void CreateAssetIndex() {
     AssetIndex.clear();
     AssetIndex.rehash(512);
+    EntriesLeft = MaxIndexEntries;
 }
 
 // Returns the low 32 bits of `size` as the index keeps them.
@@ -48,30 +52,41 @@ static void IndexPack(AssetMap& index, const std::string& path, int pack) {
     }
 }
 
+// Opens the pack `file` when the entries it declares fit the budget, and
+// takes them from it; returns the handle, or 0.
+static int OpenPack(const std::string& file) {
+    const int pack = PlatZipOpen(file, EntriesLeft);
+    if (pack) {
+        int64_t entries = 0;
+        PlatZipFirstEntry(pack);
+        while (PlatZipNextEntry(pack)) entries++;
+        EntriesLeft -= entries;
+    }
+    return pack;
+}
+
 // Indexes `path` and below; `current` is the absolute current directory and
-// `ancestors` the identities of the directories on the way down to `path`,
-// `path` included. Adds to `index` and opens packs.
+// `entered` the identities of the directories of this root entered so far,
+// `path`'s included. Adds to `index`, opens packs and spends the budget.
 static void IndexTree(AssetMap& index, const std::string& current, const std::string& path,
-                      int32_t packDepth, std::vector<DirIdentity>& ancestors) {
+                      int32_t packDepth, std::set<DirIdentity>& entered) {
     PlatDirListing* dir = PlatDirStart(path, "*");
-    while (PlatDirNext(dir)) {
+    while (EntriesLeft > 0 && PlatDirNext(dir)) {
         const std::string& name = PlatDirName(dir);
         if (name == "." || name == "..") continue;
+        EntriesLeft--;
         if (PlatDirIsDirectory(dir)) {
             std::string sub = path + name + "\\";
             DirIdentity id;
-            bool known = PlatDirIdentity(sub, id.data());
-            bool onTheWay = false;
-            for (const DirIdentity& a : ancestors) onTheWay = onTheWay || (known && a == id);
-            if (onTheWay) continue; // a link back up would never end
-            if (known) ancestors.push_back(id);
+            // Entered once: a link back up would never end, and links to one
+            // directory from many places would multiply its cost.
+            if (!PlatDirIdentity(sub, id.data()) || !entered.insert(id).second) continue;
             // A depth already at its floor stays there instead of overflowing.
-            IndexTree(index, current, sub, packDepth > 0 ? packDepth - 1 : packDepth, ancestors);
-            if (known) ancestors.pop_back();
+            IndexTree(index, current, sub, packDepth > 0 ? packDepth - 1 : packDepth, entered);
             continue;
         }
         if (packDepth > 0 && PlatLowerCase(PlatExtension(name)) == "zip") {
-            int pack = PlatZipOpen(path + name);
+            int pack = OpenPack(path + name);
             if (pack) IndexPack(index, path, pack);
         }
         AssetEntry& entry = index[PlatLowerCase(path + name)];
@@ -84,8 +99,8 @@ static void IndexTree(AssetMap& index, const std::string& current, const std::st
 
 // Indexes `path` and below into `index`; see the header.
 void IndexDirectory(AssetMap& index, const std::string& path, int32_t packDepth) {
-    std::vector<DirIdentity> ancestors;
+    std::set<DirIdentity> entered;
     DirIdentity id;
-    if (PlatDirIdentity(path, id.data())) ancestors.push_back(id);
-    IndexTree(index, PlatCurrentDir(), path, packDepth, ancestors);
+    if (PlatDirIdentity(path, id.data())) entered.insert(id);
+    IndexTree(index, PlatCurrentDir(), path, packDepth, entered);
 }

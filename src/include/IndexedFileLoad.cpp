@@ -6,6 +6,7 @@
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformImage.h"
 #include "platform/PlatformKeyboard.h"
+#include "platform/PlatformLimits.h"
 #include "platform/PlatformSound.h"
 #include "platform/PlatformSprite.h"
 #include "platform/PlatformZip.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-// No asset of the game comes near this; a larger declared size is a damaged
-// pack and is not worth reserving memory for.
-constexpr int32_t MaxPackedSize = 256 << 20;
+// A pack entry is read only within the platform's file budget; a larger
+// declared size fails before any memory is reserved for it.
+constexpr int64_t MaxPackedSize = PlatFileMaxBytes;
 
 struct FreeBlock {
     void operator()(void* block) const { std::free(block); }

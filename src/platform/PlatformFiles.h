@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "PlatformLimits.h"
+
 // Starts a listing of every entry of `path` matching `pattern` ("*" only),
 // "." and ".." included; an empty path lists the current directory.
 // Returns 0 when the listing cannot be started.
@@ -35,5 +37,24 @@ std::string PlatLowerCase(const std::string& text);
 // Platform form of a path given with "\" or "/" separators.
 std::string PlatNativePath(const std::string& path);
 
-// Reads a whole file; false when it cannot be read.
-bool PlatReadFile(const std::string& path, std::string* bytes);
+// A regular file open for reading, its size fixed when it was opened.
+struct PlatFile;
+// Opens `path` for reading when it is a regular file of at most `maxBytes`
+// bytes, the size taken from the opened file itself so that it cannot change
+// between the check and the reads. Null for anything else (missing, a
+// directory, a FIFO or device, too large); never waits on the file.
+PlatFile* PlatFileOpen(const std::string& path, int64_t maxBytes);
+// The size at opening; reads end there even if the file grows.
+int64_t PlatFileSize(const PlatFile* file);
+// Reads up to `bytes` bytes at the current position and moves past them;
+// returns the count, 0 at the end, -1 on a read error.
+int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes);
+// Moves like fseek (SEEK_SET, SEEK_CUR, SEEK_END); false, without moving,
+// for a position outside 0 to the size.
+bool PlatFileSeek(PlatFile* file, int64_t offset, int whence);
+int64_t PlatFileTell(const PlatFile* file);
+void PlatFileClose(PlatFile* file);
+
+// Reads a whole file opened as PlatFileOpen opens it; false when it cannot be
+// opened that way or read.
+bool PlatReadFile(const std::string& path, std::string* bytes, int64_t maxBytes = PlatFileMaxBytes);

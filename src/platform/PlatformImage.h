@@ -8,12 +8,15 @@ constexpr int PlatImageMaxNumber = 4096;
 // Lets later loads decode PNG; BMP loads without it.
 void PlatImageRegisterPng();
 // Format from the content (PNG when registered, BMP always); false on failure,
-// the number then stays empty (an image it held before is released).
+// the number then stays empty (an image it held before is released). An image
+// larger than PlatformLimits.h allows, alone or beside the images already
+// held, fails before its pixels are allocated; a file is read only when it is
+// a regular file of at most PlatFileMaxBytes.
 bool PlatImageLoadFile(int image, const std::string& path);
 bool PlatImageLoadMemory(int image, const void* data, int64_t length);
 // A blank image of the given size, opaque black. Depth 32 gives it an alpha
 // channel (it reads back 0xFF000000); other depths read back 0. False for a
-// bad number or size.
+// bad number or a size over the limits.
 bool PlatImageCreate(int image, int width, int height, int depth);
 bool PlatImageExists(int image);
 // 0 for an empty number.

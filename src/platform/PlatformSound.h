@@ -24,6 +24,10 @@ void PlatSoundRegisterOgg();
 // memory keeps reading `data` while it exists: the block must stay alive and
 // unchanged until the sound is replaced or PlatSoundEnd runs.
 // False on failure; the number is then empty (any earlier sound there is gone).
+// Within the budget of PlatformLimits.h: a file is read only when it is a
+// regular file of at most PlatFileMaxBytes, a sound decoded whole is at most
+// PlatSoundMaxWholeSeconds long, and Ogg Vorbis data over the link or
+// codebook limit fails before the decoder allocates for it.
 bool PlatSoundLoadFile(int sound, const std::string& path, int flags);
 bool PlatSoundLoadMemory(int sound, const void* data, int64_t length, int flags);
 

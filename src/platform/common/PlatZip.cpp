@@ -1,13 +1,17 @@
 // Zip packs on libzip: opened read-only, listed, and read one entry at a time.
 #include "PlatformZip.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
 
+#include "common/PlatZipDirectory.h"
 #include "PlatformFiles.h"
+#include "PlatformLimits.h"
 
 struct ZipPack {
     zip_t* archive = nullptr;
@@ -35,7 +39,8 @@ static zip_int64_t CurrentEntry(const ZipPack* p) {
 void PlatZipRegister() {}
 
 // Returns the handle of the newly opened pack at `path`, or 0.
-int PlatZipOpen(const std::string& path) {
+int PlatZipOpen(const std::string& path, int64_t maxEntries) {
+    if (Packs.size() >= static_cast<size_t>(PlatZipMaxOpenPacks)) return 0;
     // Only regular, non-empty files: opening a fifo would wait for a writer,
     // and libzip would take an empty file as an empty archive.
     int fd = open(PlatNativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -46,6 +51,23 @@ int PlatZipOpen(const std::string& path) {
         return 0;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto readAt = [fd](int64_t at, void* out, size_t count) {
+        size_t got = 0;
+        while (got < count) {
+            ssize_t n = pread(fd, static_cast<char*>(out) + got, count - got,
+                              static_cast<off_t>(at + static_cast<int64_t>(got)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    if (!ZipDirectoryWithin(readAt, static_cast<int64_t>(st.st_size),
+                            std::min<int64_t>(maxEntries, PlatZipMaxEntries),
+                            PlatZipMaxDirectoryBytes)) {
+        close(fd);
+        return 0;
+    }
     int error = 0;
     zip_t* archive = zip_fdopen(fd, 0, &error);
     if (!archive) {
@@ -110,6 +132,13 @@ int64_t PlatZipRead(int pack, void* buffer, int64_t length, const std::string& n
     if (name.find('\0') != std::string::npos) return -1;
     zip_int64_t entry = zip_name_locate(p->archive, name.c_str(), ZIP_FL_ENC_GUESS);
     if (entry < 0) return -1;
+    // Reading an entry consumes its compressed bytes, however little they
+    // inflate to: those too stay within the budget.
+    zip_stat_t sizes;
+    zip_stat_init(&sizes);
+    if (zip_stat_index(p->archive, static_cast<zip_uint64_t>(entry), 0, &sizes) != 0 ||
+        !(sizes.valid & ZIP_STAT_COMP_SIZE) || sizes.comp_size > PlatFileMaxBytes)
+        return -1;
     zip_file_t* file = zip_fopen_index(p->archive, static_cast<zip_uint64_t>(entry), 0);
     if (!file) return -1;
     auto* out = static_cast<unsigned char*>(buffer);

@@ -2,8 +2,8 @@
 // file systems.
 #include "PlatformFiles.h"
 
-#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,10 +42,10 @@ bool PlatDirNext(PlatDirListing* listing) {
     listing->isDirectory = false;
     listing->size = 0;
     // Links count as what they lead to, as directory junctions do; a dangling
-    // link is a file of size 0.
-    std::string full = (listing->base.empty() ? "./" : listing->base) + listing->name;
+    // link is a file of size 0. Looked up from the open directory, not along
+    // the whole path again.
     struct stat st;
-    if (stat(full.c_str(), &st) == 0) {
+    if (fstatat(dirfd(listing->dir), e->d_name, &st, 0) == 0) {
         listing->isDirectory = S_ISDIR(st.st_mode);
         listing->size = listing->isDirectory ? 0 : static_cast<int64_t>(st.st_size);
     }
@@ -95,16 +95,4 @@ std::string PlatLowerCase(const std::string& text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-bool PlatReadFile(const std::string& path, std::string* bytes) {
-    FILE* f = fopen(PlatNativePath(path).c_str(), "rb");
-    if (!f) return false;
-    bytes->clear();
-    char buf[65536];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, got);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
 }

@@ -1,7 +1,9 @@
 // Numbered images kept as 8-bit RGBA: PNG through libpng, BMP through SDL.
 #include "PlatformImage.h"
 
+#include "common/PlatImageInternal.h"
 #include "PlatformFiles.h"
+#include "PlatformLimits.h"
 
 #include <SDL.h>
 #include <csetjmp>
@@ -20,11 +22,13 @@ struct Image {
     std::unique_ptr<uint8_t[]> rgba; // null while the number is empty
 };
 
-// Decoded size limits: a damaged header must not make us allocate gigabytes.
-constexpr uint32_t MaxSide = 32768;
-constexpr int64_t MaxPixels = int64_t(1) << 26;
+// Ancillary chunks the decoder keeps (text, palettes, profiles): none is
+// used, so these only bound what a file can make libpng hold.
+constexpr png_alloc_size_t PngChunkMaxBytes = png_alloc_size_t{1} << 20;
+constexpr png_uint_32 PngChunkMaxCount = 64;
 
 std::vector<Image> Images; // indexed by number
+int64_t HeldPixels = 0;    // pixels of every loaded image together
 bool PngRegistered = false;
 
 // The slot of a valid number, grown on demand; null for a bad number.
@@ -43,8 +47,26 @@ const Image* Loaded(int image) {
 
 // True when a width x height image stays within the decoding limits.
 bool SizeAllowed(int64_t width, int64_t height) {
-    return width >= 1 && height >= 1 && width <= MaxSide && height <= MaxSide &&
-           width * height <= MaxPixels;
+    return width >= 1 && height >= 1 && width <= PlatImageMaxSide && height <= PlatImageMaxSide &&
+           width * height <= PlatImageMaxPixels;
+}
+
+// True when a width x height image is allowed and fits beside the images
+// already held.
+bool Fits(int64_t width, int64_t height) {
+    return SizeAllowed(width, height) && HeldPixels + width * height <= PlatImageMaxTotalPixels;
+}
+
+// Empties `slot`, giving its pixels back to the budget.
+void Release(Image* slot) {
+    if (slot->rgba) HeldPixels -= int64_t{slot->width} * slot->height;
+    *slot = Image{};
+}
+
+// Moves `decoded` into the empty `slot` and counts its pixels.
+void Hold(Image* slot, Image&& decoded) {
+    HeldPixels += int64_t{decoded.width} * decoded.height;
+    *slot = std::move(decoded);
 }
 
 struct PngSource {
@@ -75,12 +97,19 @@ void PngWarn(png_structp, png_const_charp) {}
 
 // Reads the whole PNG as 8-bit RGBA into `buf`; errors leave through png_error.
 void ReadPng(png_structp png, png_infop info, PngBuffers* buf, Image* out) {
-    png_set_user_limits(png, MaxSide, MaxSide);
+    png_set_user_limits(png, PlatImageMaxSide, PlatImageMaxSide);
+    png_set_chunk_malloc_max(png, PngChunkMaxBytes);
+    png_set_chunk_cache_max(png, PngChunkMaxCount);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND are read; every other chunk is
+    // skipped unread (gamma and the rest are ignored anyway).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
-    if (!SizeAllowed(width, height)) png_error(png, "too large");
+    if (!Fits(width, height)) png_error(png, "too large");
+    const auto* src = static_cast<const PngSource*>(png_get_io_ptr(png));
+    if (!PngDataWithinHeader(src->data, src->length)) png_error(png, "too much image data");
     bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     bool transparency = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
 
@@ -133,16 +162,50 @@ bool DecodePng(const uint8_t* data, size_t length, Image* out) {
     return true;
 }
 
+// Little-endian value of `bytes` bytes at `p`.
+uint32_t GetLe(const uint8_t* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+
+// True when the BMP header in `data` declares an image that fits the budget
+// and, for uncompressed rows, holds all of them; read as SDL's reader reads
+// it, so that the reader allocates nothing larger.
+bool BmpHeaderFits(const uint8_t* data, size_t length) {
+    if (length < 18) return false;
+    const uint32_t headerSize = GetLe(data + 14, 4);
+    int64_t width = 0, height = 0, bits = 0;
+    uint32_t compression = 0; // uncompressed
+    if (headerSize == 12 && length >= 26) {
+        width = GetLe(data + 18, 2);
+        height = GetLe(data + 20, 2);
+        bits = GetLe(data + 24, 2);
+    } else if (headerSize >= 40 && length >= 34) {
+        width = static_cast<int32_t>(GetLe(data + 18, 4));
+        height = static_cast<int32_t>(GetLe(data + 22, 4));
+        bits = GetLe(data + 28, 2);
+        compression = GetLe(data + 30, 4);
+    }
+    if (height < 0) height = -height;
+    if (!Fits(width, height)) return false;
+    // RLE data has no fixed size; other rows need at least their pixels.
+    if (compression == 1 || compression == 2) return true;
+    const uint64_t rows = static_cast<uint64_t>(height) * ((width * bits + 7) / 8);
+    return GetLe(data + 10, 4) + rows <= length;
+}
+
 // Decodes BMP bytes into `out` through SDL's reader; false when SDL refuses them.
 bool DecodeBmp(const uint8_t* data, size_t length, Image* out) {
     if (length > static_cast<size_t>(INT32_MAX)) return false;
+    if (!BmpHeaderFits(data, length)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(length));
     if (!rw) return false;
     SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
     if (!loaded) return false;
     bool transparency = loaded->format->Amask != 0;
     SDL_Surface* rgba = nullptr;
-    if (SizeAllowed(loaded->w, loaded->h))
+    if (Fits(loaded->w, loaded->h))
         rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return false;
@@ -183,18 +246,20 @@ void PlatImageRegisterPng() {
 bool PlatImageLoadMemory(int image, const void* data, int64_t length) {
     Image* slot = Slot(image);
     if (!slot) return false;
+    // The old image goes first, so that its pixels count for the new one.
+    Release(slot);
     Image decoded;
     bool ok = data && length > 0 &&
               static_cast<uint64_t>(length) <= static_cast<uint64_t>(SIZE_MAX) &&
               Decode(static_cast<const uint8_t*>(data), static_cast<size_t>(length), &decoded);
-    *slot = ok ? std::move(decoded) : Image{};
+    if (ok) Hold(slot, std::move(decoded));
     return ok;
 }
 
 bool PlatImageLoadFile(int image, const std::string& path) {
     std::string bytes;
-    if (!PlatReadFile(path, &bytes)) {
-        if (Image* slot = Slot(image)) *slot = Image{};
+    if (!PlatReadFile(path, &bytes, PlatFileMaxBytes)) {
+        if (Image* slot = Slot(image)) Release(slot);
         return false;
     }
     return PlatImageLoadMemory(image, bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -203,8 +268,8 @@ bool PlatImageLoadFile(int image, const std::string& path) {
 bool PlatImageCreate(int image, int width, int height, int depth) {
     Image* slot = Slot(image);
     if (!slot) return false;
-    *slot = Image{};
-    if (!SizeAllowed(width, height)) return false;
+    Release(slot);
+    if (!Fits(width, height)) return false;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[count]);
     if (!pixels) return false;
@@ -212,10 +277,12 @@ bool PlatImageCreate(int image, int width, int height, int depth) {
         pixels[i] = pixels[i + 1] = pixels[i + 2] = 0;
         pixels[i + 3] = 0xFF;
     }
-    slot->width = width;
-    slot->height = height;
-    slot->transparency = depth == 32;
-    slot->rgba = std::move(pixels);
+    Image blank;
+    blank.width = width;
+    blank.height = height;
+    blank.transparency = depth == 32;
+    blank.rgba = std::move(pixels);
+    Hold(slot, std::move(blank));
     return true;
 }
 
@@ -254,4 +321,5 @@ const uint8_t* PlatImageRGBA(int image) {
 void PlatImagesEnd() {
     Images.clear();
     Images.shrink_to_fit();
+    HeldPixels = 0;
 }

@@ -79,6 +79,10 @@ bool SoundConvertWhole(uint16_t format, int channels, int rate, const uint8_t* d
     const size_t frames = bytes / inFrameBytes;
     const double expect = static_cast<double>(frames) * SoundMixRate / rate;
     if (expect > static_cast<double>(SoundMaxWholeFrames())) return false;
+    // The input costs its own conversion first, whatever its rate.
+    if (static_cast<double>(frames) * channels >
+        static_cast<double>(SoundMaxWholeFrames()) * PlatSoundMixChannels)
+        return false;
 
     // First the samples as stereo float at their own rate: SDL does that
     // exactly, holding nothing back.

@@ -7,17 +7,20 @@
 #include <memory>
 #include <vector>
 
+struct PlatFile;
+
 // Frames per second of the mix; set when the device opens, read at load.
 extern int SoundMixRate;
 
-// Longest sound decoded whole: ten minutes at the mix rate. Longer ones must
-// be streamed; this keeps damaged or hostile data from filling memory.
+// Longest sound decoded whole, in frames at the mix rate (PlatformLimits.h).
+// Longer ones must be streamed; this keeps damaged or hostile data from
+// filling memory. Samples decoded, over all channels, count against twice it.
 int64_t SoundMaxWholeFrames();
 
 // Where a sound's bytes come from: a file kept open, or a memory block that
 // belongs to the caller.
 struct SoundSource {
-    SDL_RWops* file = nullptr;
+    PlatFile* file = nullptr;
     const uint8_t* data = nullptr;
     int64_t length = 0;
     int64_t pos = 0;
@@ -44,6 +47,8 @@ struct SoundStream {
     virtual int Pull(float* out, int frames, bool loop) = 0;
     // Back to the first frame; false when that is impossible.
     virtual bool Rewind() = 0;
+    // Samples taken from the source so far, over every channel.
+    virtual int64_t DecodedSamples() const = 0;
 };
 
 // Opens a stream on `source` reading only its headers; null when the data is

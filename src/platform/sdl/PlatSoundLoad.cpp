@@ -86,7 +86,8 @@ std::unique_ptr<SoundObject> LoadDecoded(std::unique_ptr<SoundSource> source, bo
         for (;;) {
             int got = stream->Pull(piece.data(), 4096, false);
             if (got <= 0) break;
-            if (static_cast<int64_t>(object->frames.size()) / PlatSoundMixChannels + got > limit)
+            if (static_cast<int64_t>(object->frames.size()) / PlatSoundMixChannels + got > limit ||
+                stream->DecodedSamples() > limit * PlatSoundMixChannels)
                 return nullptr;
             object->frames.insert(object->frames.end(), piece.begin(),
                                   piece.begin() + got * PlatSoundMixChannels);
@@ -107,13 +108,15 @@ bool Finish(int sound, std::unique_ptr<SoundObject> object) {
 } // namespace
 
 SoundSource::~SoundSource() {
-    if (file) SDL_RWclose(file);
+    PlatFileClose(file);
 }
 
 size_t SoundSourceRead(SoundSource* source, void* out, size_t bytes) {
     size_t got = 0;
     if (source->file) {
-        got = SDL_RWread(source->file, out, 1, bytes);
+        int64_t n = PlatFileRead(source->file, out,
+                                 static_cast<int64_t>(std::min<size_t>(bytes, INT64_MAX)));
+        got = n > 0 ? static_cast<size_t>(n) : 0;
     } else if (source->pos < source->length) {
         got = static_cast<size_t>(
             std::min<int64_t>(static_cast<int64_t>(std::min<size_t>(bytes, INT64_MAX)),
@@ -126,13 +129,7 @@ size_t SoundSourceRead(SoundSource* source, void* out, size_t bytes) {
 }
 
 int SoundSourceSeek(SoundSource* source, int64_t offset, int whence) {
-    if (source->file) {
-        int from = whence == SEEK_SET   ? RW_SEEK_SET
-                   : whence == SEEK_CUR ? RW_SEEK_CUR
-                   : whence == SEEK_END ? RW_SEEK_END
-                                        : -1;
-        return from >= 0 && SDL_RWseek(source->file, offset, from) >= 0 ? 0 : -1;
-    }
+    if (source->file) return PlatFileSeek(source->file, offset, whence) ? 0 : -1;
     int64_t base = whence == SEEK_CUR ? source->pos : whence == SEEK_END ? source->length : 0;
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
     if (offset > source->length || offset < -source->length) return -1;
@@ -143,7 +140,7 @@ int SoundSourceSeek(SoundSource* source, int64_t offset, int whence) {
 }
 
 int64_t SoundSourceTell(SoundSource* source) {
-    if (source->file) return SDL_RWtell(source->file);
+    if (source->file) return PlatFileTell(source->file);
     return source->pos;
 }
 
@@ -159,16 +156,18 @@ void PlatSoundRegisterOgg() {
 bool PlatSoundLoadFile(int sound, const std::string& path, int flags) {
     SoundInstall(sound, nullptr);
     if (sound < 1) return false;
-    const std::string native = PlatNativePath(path);
     auto source = std::make_unique<SoundSource>();
-    source->file = SDL_RWFromFile(native.c_str(), "rb");
+    source->file = PlatFileOpen(path, PlatFileMaxBytes);
     if (!source->file) return false;
     uint8_t head[12];
-    size_t got = SDL_RWread(source->file, head, 1, sizeof head);
-    if (IsWav(head, got)) {
-        source.reset();
-        std::string bytes;
-        if (!PlatReadFile(path, &bytes)) return false;
+    int64_t got = PlatFileRead(source->file, head, sizeof head);
+    if (got > 0 && IsWav(head, static_cast<size_t>(got))) {
+        // The whole file from the descriptor already open, as it was sized.
+        std::string bytes(static_cast<size_t>(PlatFileSize(source->file)), '\0');
+        if (!PlatFileSeek(source->file, 0, SEEK_SET) ||
+            PlatFileRead(source->file, bytes.data(), PlatFileSize(source->file)) !=
+                PlatFileSize(source->file))
+            return false;
         return Finish(sound, LoadWav(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     }
     return Finish(sound, LoadDecoded(std::move(source), (flags & PlatSoundStreamed) != 0));

@@ -1,5 +1,6 @@
 // The sound table, the audio device and the mixer that feeds it.
 #include "sdl/PlatSoundInternal.h"
+#include "PlatformLimits.h"
 #include "PlatformSound.h"
 
 #include <SDL.h>
@@ -125,7 +126,7 @@ SDL_AudioDeviceID OpenDevice(int allowedChanges, SDL_AudioSpec* have) {
 } // namespace
 
 int64_t SoundMaxWholeFrames() {
-    return int64_t{SoundMixRate} * 600;
+    return int64_t{SoundMixRate} * PlatSoundMaxWholeSeconds;
 }
 
 void SoundInstall(int sound, std::unique_ptr<SoundObject> object) {

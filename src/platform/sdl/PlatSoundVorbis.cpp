@@ -1,11 +1,13 @@
 // Ogg Vorbis decoder: decodes a piece at a time, folds the channels to stereo
 // and converts to the mix's rate.
 #include "sdl/PlatSoundInternal.h"
+#include "sdl/PlatSoundVorbisGuard.h"
 #include "PlatformSound.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -28,21 +30,38 @@ const float Fold[8][8][2] = {
     {{1, 0}, {H, H}, {0, 1}, {H, 0}, {0, H}, {H, 0}, {0, H}, {0, 0}},
 };
 
+// What the decoder reads from: the source, through the guard.
+struct GuardedSource {
+    SoundSource* source = nullptr;
+    VorbisGuard guard;
+};
+
 // The decoder's reads, seeks and position queries, served by the source.
-size_t ReadSource(void* out, size_t size, size_t count, void* source) {
+// Once the guard refuses the source every read is an error (vorbisfile tells
+// an error from the end by errno) and every seek fails, so that the decoder
+// gives up at once instead of searching on.
+size_t ReadSource(void* out, size_t size, size_t count, void* from) {
+    auto* g = static_cast<GuardedSource*>(from);
     if (size == 0) return 0;
-    return SoundSourceRead(static_cast<SoundSource*>(source), out, size * count) / size;
+    const int64_t at = SoundSourceTell(g->source);
+    const size_t got = g->guard.refused ? 0 : SoundSourceRead(g->source, out, size * count);
+    if (VorbisGuardPass(&g->guard, at, out, got)) return got / size;
+    errno = EIO;
+    return 0;
 }
-int SeekSource(void* source, ogg_int64_t offset, int whence) {
-    return SoundSourceSeek(static_cast<SoundSource*>(source), offset, whence);
+int SeekSource(void* from, ogg_int64_t offset, int whence) {
+    auto* g = static_cast<GuardedSource*>(from);
+    return g->guard.refused ? -1 : SoundSourceSeek(g->source, offset, whence);
 }
-long TellSource(void* source) {
-    return static_cast<long>(SoundSourceTell(static_cast<SoundSource*>(source)));
+long TellSource(void* from) {
+    return static_cast<long>(SoundSourceTell(static_cast<GuardedSource*>(from)->source));
 }
 
 struct VorbisStream final : SoundStream {
+    GuardedSource from; // declared before the file, which reads it until cleared
     OggVorbis_File file{};
     bool opened = false;
+    int64_t samples = 0; // decoded so far, over every channel
     SoundConverter converter;
     long rate = 0;
     bool decodedSinceStart = false;
@@ -75,6 +94,7 @@ struct VorbisStream final : SoundStream {
             // A chained link in another layout ends the sound.
             if (!info || info->rate != rate || info->channels < 1 || info->channels > 8)
                 return false;
+            samples += n * info->channels;
             const auto& fold = Fold[info->channels - 1];
             for (long i = 0; i < n; ++i) {
                 float left = 0.0f, right = 0.0f;
@@ -104,6 +124,8 @@ struct VorbisStream final : SoundStream {
         return done;
     }
 
+    int64_t DecodedSamples() const override { return samples; }
+
     bool Rewind() override {
         SoundConverterClear(&converter);
         decodedSinceStart = false;
@@ -115,10 +137,13 @@ struct VorbisStream final : SoundStream {
 
 std::unique_ptr<SoundStream> OpenVorbisStream(SoundSource* source) {
     auto stream = std::make_unique<VorbisStream>();
+    stream->from.source = source;
     ov_callbacks callbacks = {ReadSource, SeekSource, nullptr, TellSource};
     // A failed open clears up after itself.
-    if (ov_open_callbacks(source, &stream->file, nullptr, 0, callbacks) != 0) return nullptr;
+    if (ov_open_callbacks(&stream->from, &stream->file, nullptr, 0, callbacks) != 0) return nullptr;
     stream->opened = true;
+    // Opening reads every chained stream's headers; one refused ends the load.
+    if (stream->from.guard.refused) return nullptr;
     vorbis_info* info = ov_info(&stream->file, -1);
     if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 ||
         info->rate > 768000 || !ov_seekable(&stream->file))

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/PlatSoundInternal.h"
+#include "platform/sdl/PlatSoundInternal.h"
 #include "platform/PlatformSound.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

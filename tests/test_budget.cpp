@@ -17,7 +17,7 @@
 #include "HostileFiles.h"
 #include "IndexedFile.h"
 #include "TestSupport.h"
-#include "platform/PlatSoundVorbisGuard.h"
+#include "platform/sdl/PlatSoundVorbisGuard.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformImage.h"
 #include "platform/PlatformLimits.h"

@@ -25,16 +25,16 @@ void ExpectSameCells(const CollisionMask& got, const CollisionMask& want) {
     EXPECT_EQ(got.height, want.height);
     const MaskCells &g = *got.cells, &w = *want.cells;
     EXPECT_EQ(g.bytes, w.bytes);
-    EXPECT_EQ(g.rowWords, w.rowWords);
+    EXPECT_EQ(g.windows, w.windows);
     EXPECT_EQ(g.bits, w.bits);
-    EXPECT_EQ(g.rowFirst, w.rowFirst);
-    EXPECT_EQ(g.rowLast, w.rowLast);
+    EXPECT_EQ(std::vector<int32_t>({g.centreX, g.centreY}),
+              std::vector<int32_t>({w.centreX, w.centreY}));
     EXPECT_EQ(std::vector<int32_t>({g.minX, g.maxX, g.minY, g.maxY}),
               std::vector<int32_t>({w.minX, w.maxX, w.minY, w.maxY}));
 }
 
 TEST(MaskRows, SolidMasksOfEveryWordLayout) {
-    for (int32_t width : {1, 63, 64, 65, 128, 130}) {
+    for (int32_t width : {1, 31, 32, 33, 63, 64, 65, 128, 130}) {
         SCOPED_TRACE(width);
         ExpectSameCells(NewMask(width, 3, 1),
                         CellByCell(width, 3, [](int32_t, int32_t) { return true; }));

@@ -207,8 +207,8 @@ bool CreateDevice(HWND window) {
     D3d.window = window;
     D3d.params = Parameters();
     const DWORD flags = D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-    if (FAILED(D3d.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags,
-                                     &D3d.params, &D3d.device))) {
+    if (FAILED(D3d.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags, &D3d.params,
+                                     &D3d.device))) {
         D3d.device = nullptr;
         D3d.window = nullptr;
         return false;

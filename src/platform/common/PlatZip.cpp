@@ -2,10 +2,7 @@
 #include "PlatformZip.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 #include <vector>
 #include <zip.h>
 
@@ -38,40 +35,92 @@ static zip_int64_t CurrentEntry(const ZipPack* p) {
 // Nothing to do: libzip reads zip archives without registration.
 void PlatZipRegister() {}
 
+// libzip's view of an open pack file: the file read through the platform's
+// careful opening, so the archive is the regular file that was checked.
+struct PackSource {
+    PlatFile* file = nullptr;
+    zip_error_t error{};
+};
+
+// Answers one of libzip's requests on a PackSource; see zip_source_function.
+static zip_int64_t ServePack(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    auto* s = static_cast<PackSource*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        return PlatFileSeek(s->file, 0, SEEK_SET) ? 0 : -1;
+    case ZIP_SOURCE_READ: {
+        const int64_t got = PlatFileRead(s->file, data, static_cast<int64_t>(length));
+        if (got < 0) zip_error_set(&s->error, ZIP_ER_READ, 0);
+        return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(PlatFileSize(s->file));
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+        PlatFileClose(s->file);
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(
+            static_cast<zip_uint64_t>(PlatFileTell(s->file)),
+            static_cast<zip_uint64_t>(PlatFileSize(s->file)), data, length, &s->error);
+        return to >= 0 && PlatFileSeek(s->file, to, SEEK_SET) ? 0 : -1;
+    }
+    case ZIP_SOURCE_TELL:
+        return PlatFileTell(s->file);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 // Returns the handle of the newly opened pack at `path`, or 0.
 int PlatZipOpen(const std::string& path, int64_t maxEntries) {
     if (Packs.size() >= static_cast<size_t>(PlatZipMaxOpenPacks)) return 0;
-    // Only regular, non-empty files: opening a fifo would wait for a writer,
-    // and libzip would take an empty file as an empty archive.
-    int fd = open(PlatNativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-        close(fd);
-        return 0;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto readAt = [fd](int64_t at, void* out, size_t count) {
-        size_t got = 0;
-        while (got < count) {
-            ssize_t n = pread(fd, static_cast<char*>(out) + got, count - got,
-                              static_cast<off_t>(at + static_cast<int64_t>(got)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            got += static_cast<size_t>(n);
-        }
-        return true;
+    // Only regular, non-empty files: a FIFO is never waited on, and libzip
+    // would take an empty file as an empty archive. The pack's own size is not
+    // limited; what is read of it is.
+    PlatFile* file = PlatFileOpen(path, INT64_MAX);
+    if (!file) return 0;
+    const int64_t size = PlatFileSize(file);
+    auto readAt = [file](int64_t at, void* out, size_t count) {
+        return PlatFileSeek(file, at, SEEK_SET) &&
+               PlatFileRead(file, out, static_cast<int64_t>(count)) == static_cast<int64_t>(count);
     };
-    if (!ZipDirectoryWithin(readAt, static_cast<int64_t>(st.st_size),
-                            std::min<int64_t>(maxEntries, PlatZipMaxEntries),
+    if (size == 0 ||
+        !ZipDirectoryWithin(readAt, size, std::min<int64_t>(maxEntries, PlatZipMaxEntries),
                             PlatZipMaxDirectoryBytes)) {
-        close(fd);
+        PlatFileClose(file);
         return 0;
     }
-    int error = 0;
-    zip_t* archive = zip_fdopen(fd, 0, &error);
+    auto* state = new PackSource;
+    state->file = file;
+    zip_error_init(&state->error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(ServePack, state, &error);
+    if (!source) {
+        ServePack(state, nullptr, 0, ZIP_SOURCE_FREE);
+        zip_error_fini(&error);
+        return 0;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
     if (!archive) {
-        close(fd);
+        zip_source_free(source); // frees the state and closes the file
         return 0;
     }
     ZipPack pack;

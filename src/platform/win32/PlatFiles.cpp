@@ -100,24 +100,3 @@ std::string PlatLowerCase(const std::string& text) {
     if (!out.empty()) CharLowerBuffA(out.data(), static_cast<DWORD>(out.size()));
     return out;
 }
-
-bool PlatReadFile(const std::string& path, std::string* bytes) {
-    HANDLE h =
-        CreateFileA(PlatNativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bytes->clear();
-    char buf[65536];
-    DWORD got = 0;
-    bool ok = true;
-    for (;;) {
-        if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        bytes->append(buf, got);
-    }
-    CloseHandle(h);
-    return ok;
-}

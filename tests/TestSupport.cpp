@@ -2,6 +2,9 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -38,7 +41,9 @@ TempDir::~TempDir() {
 
 void SetEnv(const std::string& name, const std::string& value) {
 #ifdef _WIN32
+    // Both the runtime's copy and the system's, which SDL reads.
     _putenv_s(name.c_str(), value.c_str());
+    SetEnvironmentVariableA(name.c_str(), value.c_str());
 #else
     setenv(name.c_str(), value.c_str(), 1);
 #endif

@@ -87,7 +87,9 @@ TEST_F(CommandLineTest, PrefixesInAnyCaseWithEitherSeparator) {
         Run({c.param});
         EXPECT_EQ(Keys(), c.packs ? BaseAll : BaseLoose) << c.param;
         EXPECT_EQ(PlatCurrentDir(), top) << c.param;
-        EXPECT_EQ(PlatNativePath(Source("shared.txt")), top + "Data/Base/Shared.txt") << c.param;
+        EXPECT_EQ(PlatNativePath(Source("shared.txt")),
+                  PlatNativePath(top + "Data/Base/Shared.txt"))
+            << c.param;
     }
 }
 
@@ -110,17 +112,18 @@ TEST_F(CommandLineTest, ChangeDirectoryStaysForLaterParameters) {
 
     CreateAssetIndex();
     Run({"CD:Data", "ldnz:KL", "ldnz:Base"});
-    EXPECT_EQ(PlatCurrentDir(), top + "Data/");
+    EXPECT_EQ(PlatCurrentDir(), PlatNativePath(top + "Data/"));
     EXPECT_EQ(Keys(),
               (std::vector<std::string>{"extra.txt", "maps\\level.png", "pack.zip", "shared.txt"}));
-    EXPECT_EQ(PlatNativePath(Source("shared.txt")), top + "Data/Base/Shared.txt");
+    EXPECT_EQ(PlatNativePath(Source("shared.txt")), PlatNativePath(top + "Data/Base/Shared.txt"));
 }
 
 TEST_F(CommandLineTest, LaterRootsReplaceEarlierOnes) {
     Run({"ld:Data\\Base", "ld:Data\\KL"});
-    EXPECT_EQ(PlatNativePath(Source("shared.txt")), top + "Data/KL/Shared.txt");
-    EXPECT_EQ(PlatNativePath(Source("maps\\level.png")), top + "Data/Base/Maps/Level.png");
-    EXPECT_EQ(PlatNativePath(Source("extra.txt")), top + "Data/KL/Extra.txt");
+    EXPECT_EQ(PlatNativePath(Source("shared.txt")), PlatNativePath(top + "Data/KL/Shared.txt"));
+    EXPECT_EQ(PlatNativePath(Source("maps\\level.png")),
+              PlatNativePath(top + "Data/Base/Maps/Level.png"));
+    EXPECT_EQ(PlatNativePath(Source("extra.txt")), PlatNativePath(top + "Data/KL/Extra.txt"));
     EXPECT_EQ(Source("sounds\\click.wav"), "sounds/click.wav");
 }
 
@@ -131,7 +134,7 @@ TEST_F(CommandLineTest, EmptyDirectoryTextIndexesTheCurrentDirectory) {
     CreateAssetIndex();
     Run({"LDNZ:"});
     EXPECT_EQ(Keys(), BaseLoose);
-    EXPECT_EQ(PlatCurrentDir(), top + "Data/Base/");
+    EXPECT_EQ(PlatCurrentDir(), PlatNativePath(top + "Data/Base/"));
 }
 
 TEST_F(CommandLineTest, MissingDirectoriesAreSilent) {
@@ -139,7 +142,7 @@ TEST_F(CommandLineTest, MissingDirectoriesAreSilent) {
     Run({"cd:missing", "cd:", "ld:missing\\folder"});
     // The indexing runs over the unchanged current directory.
     EXPECT_EQ(Keys(), (std::vector<std::string>{"extra.txt", "shared.txt"}));
-    EXPECT_EQ(PlatCurrentDir(), top + "Data/KL/");
+    EXPECT_EQ(PlatCurrentDir(), PlatNativePath(top + "Data/KL/"));
 }
 
 TEST_F(CommandLineTest, OtherParametersAreIgnored) {
@@ -152,7 +155,7 @@ TEST_F(CommandLineTest, OtherParametersAreIgnored) {
 TEST_F(CommandLineTest, ADirectoryWithBlanksIsOneParameter) {
     Run({"ld:My Data"});
     EXPECT_EQ(Keys(), (std::vector<std::string>{"blank.txt"}));
-    EXPECT_EQ(PlatNativePath(Source("blank.txt")), top + "My Data/Blank.txt");
+    EXPECT_EQ(PlatNativePath(Source("blank.txt")), PlatNativePath(top + "My Data/Blank.txt"));
 }
 
 } // namespace

@@ -11,9 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
 
 namespace {
+
+// `text` with every "\\" as "/": either separator may join a folder and a name.
+std::string Slashed(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
 
 const std::string DataBase = "ld:" VREM_BUILD_DIR "/data/base";
 const std::string DataKl = "ld:" VREM_BUILD_DIR "/data/kl";
@@ -126,7 +134,7 @@ TEST(ReplayErrors, BadOptionsAndFilesEndWithCodeTwoAndAMessage) {
         if (const size_t at = message.find("%D"); at != std::string::npos)
             message.replace(at, 2, dir.path);
         EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_NE(Slashed(r.err).find(Slashed(message)), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
 }
@@ -219,7 +227,8 @@ TEST(ReplayRuns, ShotIsAPngOfTheWindowWithThePlayerAtTheCentre) {
         Replay(dir, {"--frames", "12", "--seed", "1", "--size", "320x240", "--shot", "3:early.png",
                      "--shot", "12:shots/late.png", DataBase, DataKl});
     ASSERT_EQ(r.exitCode, 2) << "the shots folder does not exist: " << r.err;
-    EXPECT_NE(r.err.find(dir.path + "/shots/late.png: cannot be written"), std::string::npos)
+    EXPECT_NE(Slashed(r.err).find(Slashed(dir.path) + "/shots/late.png: cannot be written"),
+              std::string::npos)
         << r.err;
 
     const RunResult ok = Replay(dir, {"--frames", "12", "--seed", "1", "--size", "320x240",

@@ -506,7 +506,11 @@ TEST_F(Sound, DiskDeviceWritesTheScaledLoopedMix) {
     TempDir dir;
     const std::string out = dir.path + "/out.raw";
     SetEnv("SDL_DISKAUDIOFILE", out.c_str());
+#ifndef _WIN32
+    // SDL on Windows reads variables into one shared buffer, so a second one
+    // it reads would overwrite the file name; there it writes in real time.
     SetEnv("SDL_DISKAUDIODELAY", "1");
+#endif
     Start("disk");
     ASSERT_TRUE(PlatSoundDeviceOpen());
     ASSERT_EQ(PlatSoundMixRate(), 44100);
@@ -516,22 +520,26 @@ TEST_F(Sound, DiskDeviceWritesTheScaledLoopedMix) {
     // Wait for about a second of output, then close the device.
     const auto enough = static_cast<std::uintmax_t>(44100 * 2 * sizeof(float));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ec;
-    while (std::filesystem::file_size(out, ec) < enough &&
-           std::chrono::steady_clock::now() < deadline)
+    // A file not there yet, or not readable while it is written, has no size.
+    auto written = [&out] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(out, ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    while (written() < enough && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     PlatSoundEnd();
     std::string bytes = ReadFileBytes(out);
     ASSERT_GE(bytes.size(), enough);
-    std::vector<float> written(bytes.size() / sizeof(float));
-    std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     // Silence until the sound starts, then the ramp at half amplitude, over and over.
     size_t start = 0;
-    while (start < written.size() && written[start] == 0.0f) ++start;
+    while (start < samples.size() && samples[start] == 0.0f) ++start;
     ASSERT_EQ(start % 2, 0u);
-    ASSERT_GT(written.size() - start, source.size() * 20);
+    ASSERT_GT(samples.size() - start, source.size() * 20);
     for (size_t i = 0; i < source.size() * 20; ++i)
-        ASSERT_NEAR(written[start + i], source[i % source.size()] * 0.5f, 1e-6) << i;
+        ASSERT_NEAR(samples[start + i], source[i % source.size()] * 0.5f, 1e-6) << i;
 }
 
 } // namespace

@@ -12,6 +12,10 @@ std::string PlatParam(int i);
 // blanks and loses the quotes.
 std::vector<std::string> PlatSplitParams(const std::string& text);
 
+// Standard output passes bytes as written (no line-end translation), for
+// programs that write data files there.
+void PlatStdoutBinary();
+
 // Modal box with one OK button. Without a display the title and text go to
 // standard error instead and the call returns at once.
 void PlatMessageBox(const std::string& title, const std::string& text);

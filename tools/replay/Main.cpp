@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     // Opened before StartUp: "cd:" parameters must not move it.
     FILE* trace = nullptr;
     if (options.tracePath == "-") {
+        PlatStdoutBinary();
         trace = stdout;
     } else if (!options.tracePath.empty()) {
         trace = std::fopen(options.tracePath.c_str(), "wb");

@@ -23,7 +23,8 @@ struct Vertex {
     float u, v;
 };
 constexpr DWORD VertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-constexpr size_t BatchQuads = 4096;
+// Quads per draw call, within 16-bit indices.
+constexpr size_t BatchQuads = 8192;
 
 struct SpriteTexture {
     IDirect3DTexture9* texture = nullptr;
@@ -48,6 +49,7 @@ struct D3d9State {
     uint32_t presentedClear = 0;
     std::vector<SpriteTexture> textures; // indexed by sprite number
     std::vector<Vertex> batch;
+    std::vector<uint16_t> indices; // two triangles for each quad a batch can hold
     IDirect3DTexture9* batchTexture = nullptr;
     bool batchSilhouette = false;
     DWORD batchFilter = D3DTEXF_POINT;
@@ -105,12 +107,14 @@ void Flush() {
         // A silhouette takes its colour from the vertices, its alpha from both.
         d->SetTextureStageState(0, D3DTSS_COLOROP,
                                 D3d.batchSilhouette ? D3DTOP_SELECTARG2 : D3DTOP_MODULATE);
-        std::vector<Vertex> triangles;
-        triangles.reserve(D3d.batch.size() / 4 * 6);
-        for (size_t q = 0; q + 3 < D3d.batch.size(); q += 4)
-            for (size_t i : {0, 1, 2, 0, 2, 3}) triangles.push_back(D3d.batch[q + i]);
-        d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles.size() / 3), triangles.data(),
-                           sizeof(Vertex));
+        if (D3d.indices.empty()) {
+            D3d.indices.reserve(BatchQuads * 6);
+            for (size_t q = 0; q < BatchQuads; ++q)
+                for (size_t i : {0, 1, 2, 0, 2, 3}) D3d.indices.push_back(uint16_t(q * 4 + i));
+        }
+        const UINT quads = UINT(D3d.batch.size() / 4);
+        d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, quads * 4, quads * 2, D3d.indices.data(),
+                                  D3DFMT_INDEX16, D3d.batch.data(), sizeof(Vertex));
         ++PlatDrawCalls;
     }
     D3d.batch.clear();

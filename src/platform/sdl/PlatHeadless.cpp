@@ -8,3 +8,8 @@ void PlatUseHeadlessDrivers() {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
+
+bool PlatHeadless() {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    return driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+}

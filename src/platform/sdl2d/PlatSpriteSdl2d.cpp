@@ -107,7 +107,13 @@ SDL_Renderer* RendererFor(SDL_Window* window) {
     ReleaseRenderer();
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (PlatScreen.pacing ? SDL_RENDERER_PRESENTVSYNC : 0);
-    Sdl2d.renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+    // A headless video driver has nothing to accelerate with; on some systems
+    // an accelerated renderer is made for it all the same and draws nowhere.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless =
+        driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+    if (!headless)
+        Sdl2d.renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
     if (!Sdl2d.renderer)
         Sdl2d.renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!Sdl2d.renderer) return nullptr;

@@ -5,7 +5,10 @@
 #include "PlatformProcess.h"
 #include "common/PlatCommandLine.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 // The command line after the program's own path, quoted or not.
@@ -28,4 +31,10 @@ std::vector<std::string> PlatCommandLineWords(int argc, char** argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; i++) words.push_back(argv[i] ? argv[i] : "");
     return words;
+}
+
+// The runtime's text mode would write "\r\n" for every "\n".
+void PlatStdoutBinary() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }

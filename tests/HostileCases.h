@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +252,11 @@ inline const std::vector<Case>& Cases() {
          1},
     };
     return cases;
+}
+
+// Test names and messages show the case's name.
+inline void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
 }
 
 struct Run {

@@ -190,9 +190,41 @@ bool AllOutside(float v, float step, bool hasLow, float low, bool hasHigh, float
     return (hasLow && a <= low && b <= low) || (hasHigh && a >= high && b >= high);
 }
 
-struct Mover {
+// The overlap test of a move: MaskOverlap itself.
+struct MaskProbe {
+    const Body& body;
+    const Body& other;
+    // 1 when body at the whole-pixel position (x, y) touches other where it is now.
+    int32_t operator()(int32_t x, int32_t y) const {
+        return MaskOverlap(body, x, y, other, NearestInt(other.x), NearestInt(other.y));
+    }
+};
+
+// The same test for a body of one solid cell (every debris particle): that
+// cell touches other exactly when other's cell under it is solid, which is one
+// look-up. Other does not move during the move.
+struct CellProbe {
+    const uint8_t* cells; // other's cells, row by row
+    int64_t width, height;
+    int64_t left, top; // world position of other's cell (0, 0)
+    int32_t operator()(int32_t x, int32_t y) const {
+        const int64_t cx = x - left, cy = y - top;
+        if (cx < 0 || cy < 0 || cx >= width || cy >= height) return 0;
+        return cells[cy * width + cx];
+    }
+};
+
+// True when `mask` is a single solid cell.
+bool OneSolidCell(const CollisionMask& mask) {
+    if (mask.width != 1 || mask.height != 1) return false;
+    const MaskCells* c = mask.cells.get();
+    return c != nullptr && c->bytes[0] == 1;
+}
+
+template <class Probe> struct Mover {
     Body& body;
     const Body& other;
+    Probe probe;
     bool stepUp;
     float sx, sy, signX, signY;
     bool fx = false, fy = false;
@@ -201,18 +233,15 @@ struct Mover {
     void Pass(float& x, float& y) {
         x = x + sx;
         y = y + sy;
-        if (MaskOverlap(body, NearestInt(x + signX), NearestInt(y), other, NearestInt(other.x),
-                        NearestInt(other.y)) == 1) {
-            if (stepUp && MaskOverlap(body, NearestInt(x + signX), NearestInt(y - 1.0f), other,
-                                      NearestInt(other.x), NearestInt(other.y)) == 0) {
+        if (probe(NearestInt(x + signX), NearestInt(y)) == 1) {
+            if (stepUp && probe(NearestInt(x + signX), NearestInt(y - 1.0f)) == 0) {
                 y = y - 1.0f;
             } else {
                 x = x - sx;
                 fx = true;
             }
         }
-        if (MaskOverlap(body, NearestInt(x), NearestInt(y + signY), other, NearestInt(other.x),
-                        NearestInt(other.y)) == 1) {
+        if (probe(NearestInt(x), NearestInt(y + signY)) == 1) {
             y = y - sy;
             fy = true;
         }
@@ -286,12 +315,14 @@ struct Mover {
 // One move of `body` against `other`; `pushed` (other itself, or null) takes the
 // transfer. Returns 1 when blocked on an axis; changes body's position,
 // velocity and hit fields, and pushed's velocity.
-int32_t Move(Body& body, const Body& other, bool stepUp, Body* pushed) {
+template <class Probe>
+int32_t Move(Body& body, const Body& other, Probe probe, bool stepUp, Body* pushed) {
     const int32_t n = NearestInt(RoundUp(MaxF(std::fabs(body.vx), std::fabs(body.vy))));
     if (n <= 0) return 0;
-    Mover m{body, other, stepUp, 0.0f, 0.0f, 0.0f, 0.0f};
-    m.sx = body.vx / static_cast<float>(n);
-    m.sy = body.vy / static_cast<float>(n);
+    Mover<Probe> m{body, other, probe, stepUp, 0.0f, 0.0f, 0.0f, 0.0f};
+    // A division by 1 gives the dividend exactly; most moves are that short.
+    m.sx = n == 1 ? body.vx : body.vx / static_cast<float>(n);
+    m.sy = n == 1 ? body.vy : body.vy / static_cast<float>(n);
     m.signX = SignF(m.sx);
     m.signY = SignF(m.sy);
     const int64_t total = int64_t{n} + 1;
@@ -330,9 +361,17 @@ int32_t Move(Body& body, const Body& other, bool stepUp, Body* pushed) {
 } // namespace
 
 int32_t MoveBody(Body& body, Body& other, int32_t transfer) {
-    return Move(body, other, true, transfer == 1 ? &other : nullptr);
+    return Move(body, other, MaskProbe{body, other}, true, transfer == 1 ? &other : nullptr);
 }
 
+// One-cell bodies against another body take the one-look-up probe.
 int32_t MoveBodyPlain(Body& body, const Body& other) {
-    return Move(body, other, false, nullptr);
+    const MaskCells* o = other.mask.cells.get();
+    if (&body != &other && o != nullptr && OneSolidCell(body.mask)) {
+        const CellProbe probe{o->bytes.data(), o->width, o->height,
+                              int64_t{NearestInt(other.x)} - (o->width - 1) / 2,
+                              int64_t{NearestInt(other.y)} - (o->height - 1) / 2};
+        return Move(body, other, probe, false, nullptr);
+    }
+    return Move(body, other, MaskProbe{body, other}, false, nullptr);
 }

@@ -28,12 +28,8 @@ static int32_t SaturatedInt(float whole) {
     return static_cast<int32_t>(whole);
 }
 
-int32_t NearestInt(float x) {
-    return SaturatedInt(std::nearbyint(x));
-}
-
-float RoundUp(float x) {
-    return std::ceil(x);
+int32_t NearestIntOfLarge(float x) {
+    return SaturatedInt(x);
 }
 
 float RoundHalfAway(float x) {

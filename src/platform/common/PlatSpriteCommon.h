@@ -21,6 +21,10 @@ struct PlatSpriteRecord {
     float corners[8] = {};
     int displayWidth = -1; // -1: the clip size
     int displayHeight = -1;
+    // The texel of a one-texel sprite made from an image (RGBA bytes, colour
+    // key applied), which lets its displays skip the quad; unknown otherwise.
+    bool texelKnown = false;
+    uint8_t texel[4] = {};
 };
 
 struct PlatScreenState {

@@ -7,8 +7,8 @@
 #include "common/PlatSpriteCommon.h"
 #include "d3d9/PlatD3d9.h"
 #include "sdl/PlatWindowInternal.h"
+#include "win32/PlatWin32.h"
 
-#include <SDL_syswm.h>
 #include <d3d9.h>
 
 #include <algorithm>
@@ -63,16 +63,6 @@ D3d9State D3d;
 template <class T> void Release(T*& object) {
     if (object) object->Release();
     object = nullptr;
-}
-
-// The SDL window's handle, or null.
-HWND Handle(int window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_Window* sdl = PlatSdlWindow(window);
-    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-        return nullptr;
-    return info.info.win.window;
 }
 
 // Texture slot of a valid sprite number, grown on demand.
@@ -282,7 +272,7 @@ void PlatBackendInit() {
 // back buffer size), cleared.
 void PlatBackendOpenScreen() {
     PlatBackendReleaseSprites();
-    HWND window = Handle(PlatScreen.window);
+    HWND window = PlatWin32Handle(PlatSdlWindow(PlatScreen.window));
     if (!window) {
         ReleaseDevice();
         return;

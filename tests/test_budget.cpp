@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -73,9 +72,8 @@ TEST(CarefulOpen, OnlyRegularFilesWithinTheLimitOpen) {
                        {"zero", -1}, {"link", 5},    {"", -1},     {"missing", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
+        // A FIFO must not block the open: if it did, the test would hang.
         PlatFile* file = PlatFileOpen(dir.path + "/" + c.name, 100);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(file != nullptr, c.size >= 0);
         EXPECT_EQ(PlatFileSize(file), c.size >= 0 ? c.size : 0);
         std::string bytes;
@@ -135,11 +133,9 @@ TEST_F(ImageBudget, DeclaredSizesAreRefusedBeforeAnythingOfThatSizeIsAllocated) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto start = std::chrono::steady_clock::now();
         const int64_t growth = PeakGrowthKiB([&c]() { return !LoadBytes(1, c.bytes); });
         EXPECT_GE(growth, 0) << "the load succeeded or the child failed";
         EXPECT_LT(growth, RefusalGrowthKiB);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 

@@ -54,7 +54,7 @@ TEST(NearestInt, OutOfRangeSaturatesAndNaNIsZero) {
     EXPECT_EQ(TruncToInt(NaN), 0);
 }
 
-// NearestInt rounds by a sum of its own for speed: it must agree with the
+// NearestInt rounds its own way for speed (one conversion, or a sum): it must agree with the
 // library's round-to-nearest-even on every kind of float.
 TEST(NearestInt, AgreesWithNearbyintOnRandomAndEdgeValues) {
     std::mt19937 rng(4242);

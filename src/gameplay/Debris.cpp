@@ -115,12 +115,13 @@ void UpdateDebris() {
     const float halfW = static_cast<float>(screenW) / 2.0f;
     const float halfH = static_cast<float>(screenH) / 2.0f;
     const LevelEdges edges = FindLevelEdges();
+    const DotField level = MakeDotField(LevelBody);
     size_t kept = 0;
     for (size_t i = 0; i < DebrisList.size(); i++) {
         Body& particle = DebrisList[i];
         if (particle.hitY == 1 && particle.vy >= RestSpeed) continue;
         particle.vy = particle.vy + DebrisGravity;
-        MoveBodyPlain(particle, LevelBody);
+        MoveDot(particle, level);
         const int32_t x = NearestInt(((particle.x - px) + halfW) + PixelOffset);
         const int32_t y = NearestInt(((particle.y - py) + halfH) + PixelOffset);
         if (GoneForGood(particle, edges, x, y, screenW, screenH)) continue;

@@ -41,12 +41,6 @@ float RoundHalfAway(float x) {
     return std::ceil(diff);
 }
 
-float SignF(float x) {
-    if (x > 0.0f) return 1.0f;
-    if (x < 0.0f) return -1.0f;
-    return 0.0f;
-}
-
 int32_t TruncToInt(float x) {
     return SaturatedInt(std::trunc(x));
 }

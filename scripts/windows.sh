@@ -5,7 +5,9 @@
 # writes dist/vrem-win64.zip, the installation folder for Windows.
 #   bash scripts/windows.sh           the zip
 #   bash scripts/windows.sh --test    the zip, then every Windows test under
-#                                     wine on a private X display
+#                                     wine on a private X display: the unit
+#                                     tests, then the installed programs
+#                                     driven from outside (tests/test_wine.cpp)
 # VREM_WIN_BUILD names the build folder (default build-win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,3 +45,12 @@ say "wrote dist/vrem-win64.zip ($(du -h dist/vrem-win64.zip | cut -f1))"
 t0=$EPOCHREALTIME
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 say "tests under wine passed in $(since "$t0") s"
+
+# The installed programs seen and worked from outside, as a player would: a
+# Linux test program, built here for the build machine.
+t0=$EPOCHREALTIME
+cmake -S tests/wine -B "$build/wine-driver" -G Ninja -DVREM_WERROR=ON >/dev/null
+cmake --build "$build/wine-driver" -j "$jobs"
+VREM_WINE_INSTALL="$root/dist/vrem-win64" VREM_WINE_TOOLS="$build/tests/win" \
+  "$build/wine-driver/test_wine"
+say "end-to-end tests under wine passed in $(since "$t0") s"

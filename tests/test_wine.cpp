@@ -229,6 +229,10 @@ struct Game {
     const char* title;
 };
 
+void PrintTo(const Game& game, std::ostream* out) {
+    *out << game.exe;
+}
+
 class WineGame : public WineTest, public ::testing::WithParamInterface<Game> {
   protected:
     pid_t game = -1;

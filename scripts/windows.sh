@@ -5,9 +5,12 @@
 # writes dist/vrem-win64.zip, the installation folder for Windows.
 #   bash scripts/windows.sh           the zip
 #   bash scripts/windows.sh --test    the zip, then every Windows test under
-#                                     wine on a private X display, and the
-#                                     replay traces compared with the Linux
-#                                     build's (build/, made first if missing)
+#                                     wine on a private X display: the unit
+#                                     tests, the replay traces compared with
+#                                     the Linux build's (build/, made first
+#                                     if missing), then the installed
+#                                     programs driven from outside
+#                                     (tests/test_wine.cpp)
 # VREM_WIN_BUILD names the build folder (default build-win), VREM_LINUX_BUILD
 # the Linux one (default build).
 set -euo pipefail
@@ -73,3 +76,12 @@ for run in "demo 360 $root/tools/replay/demo.keys" "random 3000 $traces/random.k
 done
 rm -rf "$traces"
 say "replay traces compared in $(since "$t0") s"
+
+# The installed programs seen and worked from outside, as a player would: a
+# Linux test program, built here for the build machine.
+t0=$EPOCHREALTIME
+cmake -S tests/wine -B "$build/wine-driver" -G Ninja -DVREM_WERROR=ON >/dev/null
+cmake --build "$build/wine-driver" -j "$jobs"
+VREM_WINE_INSTALL="$root/dist/vrem-win64" VREM_WINE_TOOLS="$build/tests/win" \
+  "$build/wine-driver/test_wine"
+say "end-to-end tests under wine passed in $(since "$t0") s"

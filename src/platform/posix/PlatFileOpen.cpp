@@ -52,4 +52,3 @@ void PlatFileClose(PlatFile* file) {
     close(static_cast<int>(file->handle));
     delete file;
 }
-

@@ -41,8 +41,8 @@ int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes) {
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         const int64_t left = want - got;
         DWORD n = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(file->handle), to + got, left > (1 << 30) ? DWORD(1) << 30 : DWORD(left), &n,
-                      &at)) {
+        if (!ReadFile(reinterpret_cast<HANDLE>(file->handle), to + got,
+                      left > (1 << 30) ? DWORD(1) << 30 : DWORD(left), &n, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             return -1;
         }
@@ -58,4 +58,3 @@ void PlatFileClose(PlatFile* file) {
     CloseHandle(reinterpret_cast<HANDLE>(file->handle));
     delete file;
 }
-

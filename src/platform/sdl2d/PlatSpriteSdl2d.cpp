@@ -290,6 +290,21 @@ void DropPixels() {
     a = SDL_Rect{};
 }
 
+// A pixel as a copy of a white texel, tinted: renderers without the layer.
+void DrawWhiteTexel(int x, int y, uint32_t color) {
+    if (!Sdl2d.white) {
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        Sdl2d.white = MakeStaticTexture(1, 1, texel);
+        if (!Sdl2d.white) return;
+    }
+    UseTarget(Sdl2d.back);
+    SDL_SetTextureColorMod(Sdl2d.white, PlatRed(color), PlatGreen(color), PlatBlue(color));
+    SDL_SetTextureAlphaMod(Sdl2d.white, 255);
+    const SDL_Rect to = {x, y, 1, 1};
+    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.white, nullptr, &to);
+    ++PlatDrawCalls;
+}
+
 // Draws a held-back magnification into the back frame after all.
 void Materialize() {
     if (!Sdl2d.magnify) return;
@@ -471,40 +486,32 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
 // On the software renderer the pixel goes into the layer; elsewhere it is a
 // copy of a white texel, tinted.
 void PlatBackendDrawPixel(int x, int y, uint32_t color) {
-    if (!Sdl2d.renderer || !Sdl2d.back) return;
-    Materialize();
-    if (Sdl2d.pixels) {
-        SDL_Rect& a = Sdl2d.pixelArea;
-        if (!Sdl2d.pixelRows) {
-            void* rows = nullptr;
-            if (SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &Sdl2d.pixelPitch) != 0) return;
-            Sdl2d.pixelRows = static_cast<uint8_t*>(rows);
+    // A locked layer means only pixels were drawn since it was flushed: no
+    // held-back magnification waits and the layer is where the pixel goes.
+    if (!Sdl2d.pixelRows) {
+        if (!Sdl2d.renderer || !Sdl2d.back) return;
+        Materialize();
+        if (!Sdl2d.pixels) {
+            DrawWhiteTexel(x, y, color);
+            return;
         }
-        reinterpret_cast<uint32_t*>(Sdl2d.pixelRows + size_t(y) * size_t(Sdl2d.pixelPitch))[x] =
-            0xFF000000u | uint32_t(PlatRed(color)) << 16 | uint32_t(PlatGreen(color)) << 8 |
-            PlatBlue(color);
-        if (a.w == 0) {
-            a = {x, y, 1, 1};
-        } else {
-            const int x1 = std::max(a.x + a.w, x + 1), y1 = std::max(a.y + a.h, y + 1);
-            a.x = std::min(a.x, x);
-            a.y = std::min(a.y, y);
-            a.w = x1 - a.x;
-            a.h = y1 - a.y;
-        }
+        void* rows = nullptr;
+        if (SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &Sdl2d.pixelPitch) != 0) return;
+        Sdl2d.pixelRows = static_cast<uint8_t*>(rows);
+    }
+    reinterpret_cast<uint32_t*>(Sdl2d.pixelRows + size_t(y) * size_t(Sdl2d.pixelPitch))[x] =
+        0xFF000000u | uint32_t(PlatRed(color)) << 16 | uint32_t(PlatGreen(color)) << 8 |
+        PlatBlue(color);
+    SDL_Rect& a = Sdl2d.pixelArea;
+    if (a.w == 0) {
+        a = {x, y, 1, 1};
         return;
     }
-    if (!Sdl2d.white) {
-        const uint8_t texel[4] = {255, 255, 255, 255};
-        Sdl2d.white = MakeStaticTexture(1, 1, texel);
-        if (!Sdl2d.white) return;
-    }
-    UseTarget(Sdl2d.back);
-    SDL_SetTextureColorMod(Sdl2d.white, PlatRed(color), PlatGreen(color), PlatBlue(color));
-    SDL_SetTextureAlphaMod(Sdl2d.white, 255);
-    const SDL_Rect to = {x, y, 1, 1};
-    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.white, nullptr, &to);
-    ++PlatDrawCalls;
+    const int x1 = std::max(a.x + a.w, x + 1), y1 = std::max(a.y + a.h, y + 1);
+    a.x = std::min(a.x, x);
+    a.y = std::min(a.y, y);
+    a.w = x1 - a.x;
+    a.h = y1 - a.y;
 }
 
 // Presents the back buffer stretched over the window.

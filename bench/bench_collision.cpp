@@ -147,7 +147,8 @@ void BM_OrbAgainstPlayer(benchmark::State& state) {
 }
 BENCHMARK(BM_OrbAgainstPlayer);
 
-// One frame of debris: gravity and a plain move for every particle; particles
+// One frame of debris: gravity and a plain move for every particle against
+// the level's field, made once per frame as the game does; particles
 // that come to rest start again from their burst.
 void BM_DebrisFrame(benchmark::State& state) {
     const Body& level = Level();
@@ -168,16 +169,17 @@ void BM_DebrisFrame(benchmark::State& state) {
     }
     std::vector<Body> live = burst;
     for (auto _ : state) {
+        const DotField field = MakeDotField(level);
         for (size_t i = 0; i < live.size(); ++i) {
             Body& p = live[i];
             if (p.hitY == 1 && p.vy >= -0.02f) p = burst[i];
             p.vy = p.vy + 0.1f;
-            MoveBodyPlain(p, level);
+            MoveDot(p, field);
         }
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_DebrisFrame)->Arg(576)->Arg(5000);
+BENCHMARK(BM_DebrisFrame)->Arg(576)->Arg(5000)->Arg(100000);
 
 // The player walking and falling over the hills at running speed.
 void BM_PlayerMove(benchmark::State& state) {

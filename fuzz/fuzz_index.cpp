@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(folder)) std::abort();
     Scratch = folder;
     Start = PlatCurrentDir();
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(Scratch, ec);
+    });
     return 0;
 }
 

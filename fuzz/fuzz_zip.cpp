@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char folder[] = "/tmp/vrem-fuzz-zip-XXXXXX";
     if (!mkdtemp(folder)) std::abort();
     PackPath = std::string(folder) + "/pack.zip";
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(PackPath).parent_path(), ec);
+    });
     return 0;
 }
 

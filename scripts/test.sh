@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # once with warnings as errors, once under AddressSanitizer + UBSan; then each
-# fuzz target for VREM_FUZZ_SECONDS (default 60).
+# fuzz target for VREM_FUZZ_SECONDS (default 60); then the Windows build, its
+# tests under wine and the replay traces compared across the two systems.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -19,3 +20,5 @@ cmake --build build-asan -j "$jobs"
    ctest --output-on-failure -j "$jobs" --timeout 600)
 
 bash scripts/fuzz.sh "${VREM_FUZZ_SECONDS:-60}"
+
+bash scripts/windows.sh --test

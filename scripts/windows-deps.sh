@@ -15,7 +15,7 @@ SUDO=""
 packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev libz-mingw-w64-dev googletest
   build-essential cmake ninja-build pkgconf dpkg-dev xz-utils zip unzip
-  wine wine64 xvfb xauth x11-utils imagemagick libgl1 libgl1-mesa-dri libglx-mesa0)
+  wine wine64 xvfb xauth x11-utils x11-apps xdotool imagemagick libgl1 libgl1-mesa-dri libglx-mesa0)
 
 # Prints the seconds since the given start time, to one decimal.
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }

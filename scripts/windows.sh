@@ -5,8 +5,14 @@
 # writes dist/vrem-win64.zip, the installation folder for Windows.
 #   bash scripts/windows.sh           the zip
 #   bash scripts/windows.sh --test    the zip, then every Windows test under
-#                                     wine on a private X display
-# VREM_WIN_BUILD names the build folder (default build-win).
+#                                     wine on a private X display: the unit
+#                                     tests, the replay traces compared with
+#                                     the Linux build's (build/, made first
+#                                     if missing), then the installed
+#                                     programs driven from outside
+#                                     (tests/test_wine.cpp)
+# VREM_WIN_BUILD names the build folder (default build-win), VREM_LINUX_BUILD
+# the Linux one (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -42,4 +48,40 @@ say "wrote dist/vrem-win64.zip ($(du -h dist/vrem-win64.zip | cut -f1))"
 
 t0=$EPOCHREALTIME
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
-say "tests under wine passed in $(since "$t0") s"
+say "unit tests under wine passed in $(since "$t0") s"
+
+# The single-precision rules hold across compilers and systems: the Windows
+# replay tool must write the Linux one's trace bit for bit, on the scripted
+# demo and on a few thousand frames of random play with Kills, over the same
+# data.
+t0=$EPOCHREALTIME
+linux=${VREM_LINUX_BUILD:-$root/build}
+[ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" >/dev/null
+cmake --build "$linux" -j "$jobs" --target vrem_replay vrem_data >/dev/null
+traces=$(mktemp -d "${TMPDIR:-/tmp}/vrem-traces.XXXXXX")
+bash scripts/random-keys.sh 3000 1 >"$traces/random.keys"
+for run in "demo 360 $root/tools/replay/demo.keys" "random 3000 $traces/random.keys"; do
+  set -- $run
+  args=(--frames "$2" --seed 1 --keys "$3")
+  "$linux/tools/replay/vrem_replay" "${args[@]}" --trace "$traces/$1-linux.jsonl" \
+    "ld:$linux/data/base" "ld:$linux/data/kl" >/dev/null
+  bash scripts/wine-run "$build/tools/replay/vrem_replay.exe" "${args[@]}" \
+    --trace "$traces/$1-windows.jsonl" "ld:Z:$linux/data/base" "ld:Z:$linux/data/kl" >/dev/null
+  if ! cmp -s "$traces/$1-linux.jsonl" "$traces/$1-windows.jsonl"; then
+    say "the $1 traces differ, first at:"
+    diff "$traces/$1-linux.jsonl" "$traces/$1-windows.jsonl" | head -n 4 >&2
+    exit 1
+  fi
+  say "$1: $2 frames, traces identical ($(wc -c <"$traces/$1-linux.jsonl") bytes)"
+done
+rm -rf "$traces"
+say "replay traces compared in $(since "$t0") s"
+
+# The installed programs seen and worked from outside, as a player would: a
+# Linux test program, built here for the build machine.
+t0=$EPOCHREALTIME
+cmake -S tests/wine -B "$build/wine-driver" -G Ninja -DVREM_WERROR=ON >/dev/null
+cmake --build "$build/wine-driver" -j "$jobs"
+VREM_WINE_INSTALL="$root/dist/vrem-win64" VREM_WINE_TOOLS="$build/tests/win" \
+  "$build/wine-driver/test_wine"
+say "end-to-end tests under wine passed in $(since "$t0") s"

@@ -190,10 +190,42 @@ bool AllOutside(float v, float step, bool hasLow, float low, bool hasHigh, float
     return (hasLow && a <= low && b <= low) || (hasHigh && a >= high && b >= high);
 }
 
-struct Mover {
+// The overlap test of a move: MaskOverlap itself.
+struct MaskProbe {
+    const Body& body;
+    const Body& other;
+    // 1 when body at the whole-pixel position (x, y) touches other where it is now.
+    int32_t operator()(int32_t x, int32_t y) const {
+        return MaskOverlap(body, x, y, other, NearestInt(other.x), NearestInt(other.y));
+    }
+};
+
+// The same test for a body of one solid cell (every debris particle): that
+// cell touches other exactly when other's cell under it is solid, which is one
+// look-up. Other does not move during the move.
+struct CellProbe {
+    const DotField* field;
+    int32_t operator()(int32_t x, int32_t y) const {
+        const DotField& f = *field;
+        // Unsigned, a cell left of or above the mask is as far out as one beyond it.
+        const uint64_t cx = static_cast<uint64_t>(x - f.left);
+        const uint64_t cy = static_cast<uint64_t>(y - f.top);
+        if (cx >= static_cast<uint64_t>(f.width) || cy >= static_cast<uint64_t>(f.height)) return 0;
+        return f.cells[cy * static_cast<uint64_t>(f.width) + cx];
+    }
+};
+
+// True when `mask` is a single solid cell.
+bool OneSolidCell(const CollisionMask& mask) {
+    if (mask.width != 1 || mask.height != 1) return false;
+    const MaskCells* c = mask.cells.get();
+    return c != nullptr && c->bytes[0] == 1;
+}
+
+template <class Probe, bool StepUp> struct Mover {
     Body& body;
     const Body& other;
-    bool stepUp;
+    Probe probe;
     float sx, sy, signX, signY;
     bool fx = false, fy = false;
 
@@ -201,18 +233,15 @@ struct Mover {
     void Pass(float& x, float& y) {
         x = x + sx;
         y = y + sy;
-        if (MaskOverlap(body, NearestInt(x + signX), NearestInt(y), other, NearestInt(other.x),
-                        NearestInt(other.y)) == 1) {
-            if (stepUp && MaskOverlap(body, NearestInt(x + signX), NearestInt(y - 1.0f), other,
-                                      NearestInt(other.x), NearestInt(other.y)) == 0) {
+        if (probe(NearestInt(x + signX), NearestInt(y)) == 1) {
+            if (StepUp && probe(NearestInt(x + signX), NearestInt(y - 1.0f)) == 0) {
                 y = y - 1.0f;
             } else {
                 x = x - sx;
                 fx = true;
             }
         }
-        if (MaskOverlap(body, NearestInt(x), NearestInt(y + signY), other, NearestInt(other.x),
-                        NearestInt(other.y)) == 1) {
+        if (probe(NearestInt(x), NearestInt(y + signY)) == 1) {
             y = y - sy;
             fy = true;
         }
@@ -220,7 +249,7 @@ struct Mover {
 
     // All `total` passes of a long move from (x, y), taking in bulk what provably
     // matches the pass-by-pass result.
-    void LongPasses(float& x, float& y, int64_t total) {
+    [[gnu::noinline]] void LongPasses(float& x, float& y, int64_t total) {
         const ProbeZone zone = MakeZone(body, other);
         if (zone.never) {
             x = RepeatAdd(x, sx, total);
@@ -283,25 +312,52 @@ struct Mover {
     }
 };
 
+// The end of a move: the hit fields, the bounce, and the transfer to `pushed`.
+// Returns 1 when blocked on an axis.
+int32_t Settle(Body& body, bool fx, bool fy, float signX, float signY, Body* pushed) {
+    if (fx) {
+        if (pushed != nullptr) pushed->vx = pushed->vx + body.vx * body.transferX;
+        body.hitX = NearestInt(signX);
+        body.vx = (-body.vx) * body.bounceX;
+    } else {
+        body.hitX = 0;
+    }
+    if (fy) {
+        if (pushed != nullptr) pushed->vy = pushed->vy + body.vy * body.transferY;
+        body.hitY = NearestInt(signY);
+        body.vy = (-body.vy) * body.bounceY;
+    } else {
+        body.hitY = 0;
+    }
+    return fx || fy ? 1 : 0;
+}
+
 // One move of `body` against `other`; `pushed` (other itself, or null) takes the
 // transfer. Returns 1 when blocked on an axis; changes body's position,
 // velocity and hit fields, and pushed's velocity.
-int32_t Move(Body& body, const Body& other, bool stepUp, Body* pushed) {
+template <bool StepUp, class Probe>
+int32_t Move(Body& body, const Body& other, Probe probe, Body* pushed) {
     const int32_t n = NearestInt(RoundUp(MaxF(std::fabs(body.vx), std::fabs(body.vy))));
     if (n <= 0) return 0;
-    Mover m{body, other, stepUp, 0.0f, 0.0f, 0.0f, 0.0f};
-    m.sx = body.vx / static_cast<float>(n);
-    m.sy = body.vy / static_cast<float>(n);
+    Mover<Probe, StepUp> m{body, other, probe, 0.0f, 0.0f, 0.0f, 0.0f};
+    // A division by 1 gives the dividend exactly; most moves are that short.
+    m.sx = n == 1 ? body.vx : body.vx / static_cast<float>(n);
+    m.sy = n == 1 ? body.vy : body.vy / static_cast<float>(n);
     m.signX = SignF(m.sx);
     m.signY = SignF(m.sy);
     const int64_t total = int64_t{n} + 1;
-    if (total <= ShortMove || &body == &other) {
+    if (&body == &other) {
         // Worked on the fields themselves: a body moved against itself sees its
         // own position change from probe to probe.
         body.x = body.x - m.sx;
         body.y = body.y - m.sy;
         const int64_t passes = std::min(total, MaxWorkedPasses);
         for (int64_t pass = 0; pass < passes; ++pass) m.Pass(body.x, body.y);
+    } else if (total <= ShortMove) {
+        float x = body.x - m.sx, y = body.y - m.sy;
+        for (int64_t pass = 0; pass < total; ++pass) m.Pass(x, y);
+        body.x = x;
+        body.y = y;
     } else {
         float x = body.x - m.sx, y = body.y - m.sy;
         m.LongPasses(x, y, total);
@@ -310,29 +366,71 @@ int32_t Move(Body& body, const Body& other, bool stepUp, Body* pushed) {
     }
     body.x = body.x + m.sx;
     body.y = body.y + m.sy;
-    if (m.fx) {
-        if (pushed != nullptr) pushed->vx = pushed->vx + body.vx * body.transferX;
-        body.hitX = NearestInt(m.signX);
-        body.vx = (-body.vx) * body.bounceX;
-    } else {
-        body.hitX = 0;
+    return Settle(body, m.fx, m.fy, m.signX, m.signY, pushed);
+}
+
+// A move of a one-cell body against the field's body: Move's passes with one
+// look-up per probe, in a loop of its own that stays in registers.
+int32_t MoveCell(Body& body, const DotField& f) {
+    const float vx = body.vx, vy = body.vy;
+    const int32_t n = NearestInt(RoundUp(MaxF(std::fabs(vx), std::fabs(vy))));
+    if (n <= 0) return 0;
+    if (int64_t{n} + 1 > ShortMove) return Move<false>(body, *f.other, CellProbe{&f}, nullptr);
+    const float sx = n == 1 ? vx : vx / static_cast<float>(n);
+    const float sy = n == 1 ? vy : vy / static_cast<float>(n);
+    const float signX = SignF(sx), signY = SignF(sy);
+    const uint8_t* cells = f.cells;
+    const uint64_t width = static_cast<uint64_t>(f.width), height = static_cast<uint64_t>(f.height);
+    const int64_t left = f.left, top = f.top;
+    auto solid = [=](int32_t px, int32_t py) {
+        const uint64_t cx = static_cast<uint64_t>(px - left), cy = static_cast<uint64_t>(py - top);
+        return cx < width && cy < height && cells[cy * width + cx] == 1;
+    };
+    float x = body.x - sx, y = body.y - sy;
+    bool fx = false, fy = false;
+    for (int32_t pass = 0; pass <= n; ++pass) {
+        x = x + sx;
+        y = y + sy;
+        if (solid(NearestInt(x + signX), NearestInt(y))) {
+            x = x - sx;
+            fx = true;
+        }
+        if (solid(NearestInt(x), NearestInt(y + signY))) {
+            y = y - sy;
+            fy = true;
+        }
     }
-    if (m.fy) {
-        if (pushed != nullptr) pushed->vy = pushed->vy + body.vy * body.transferY;
-        body.hitY = NearestInt(m.signY);
-        body.vy = (-body.vy) * body.bounceY;
-    } else {
-        body.hitY = 0;
-    }
-    return m.fx || m.fy ? 1 : 0;
+    body.x = x + sx;
+    body.y = y + sy;
+    return Settle(body, fx, fy, signX, signY, nullptr);
 }
 
 } // namespace
 
 int32_t MoveBody(Body& body, Body& other, int32_t transfer) {
-    return Move(body, other, true, transfer == 1 ? &other : nullptr);
+    return Move<true>(body, other, MaskProbe{body, other}, transfer == 1 ? &other : nullptr);
 }
 
+DotField MakeDotField(const Body& other) {
+    DotField f;
+    f.other = &other;
+    const MaskCells* o = other.mask.cells.get();
+    if (o == nullptr) return f;
+    f.cells = o->bytes.data();
+    f.width = o->width;
+    f.height = o->height;
+    f.left = int64_t{NearestInt(other.x)} - (o->width - 1) / 2;
+    f.top = int64_t{NearestInt(other.y)} - (o->height - 1) / 2;
+    return f;
+}
+
+int32_t MoveDot(Body& body, const DotField& field) {
+    if (field.cells != nullptr && &body != field.other && OneSolidCell(body.mask))
+        return MoveCell(body, field);
+    return Move<false>(body, *field.other, MaskProbe{body, *field.other}, nullptr);
+}
+
+// One-cell bodies against another body take the one-look-up probe.
 int32_t MoveBodyPlain(Body& body, const Body& other) {
-    return Move(body, other, false, nullptr);
+    return MoveDot(body, MakeDotField(other));
 }

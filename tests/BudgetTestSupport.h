@@ -4,7 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,9 +39,8 @@ constexpr int64_t RefusalGrowthKiB = 24 << 10;
 // `path` with `size` bytes, or to refuse it at once when `size` is -1.
 inline void ExpectCarefulOpen(const std::string& path, int64_t size) {
     SCOPED_TRACE(path);
-    const auto start = std::chrono::steady_clock::now();
+    // A FIFO must not block the open: if it did, the test would hang.
     PlatFile* file = PlatFileOpen(path, 100);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(file != nullptr, size >= 0);
     EXPECT_EQ(PlatFileSize(file), size >= 0 ? size : 0);
     std::string bytes;

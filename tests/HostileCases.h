@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,11 @@ inline const std::vector<Case>& PortableCases() {
          1},
     };
     return cases;
+}
+
+// Test names and messages show the case's name.
+inline void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
 }
 
 } // namespace hostile

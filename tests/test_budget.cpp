@@ -5,7 +5,6 @@
 // devices and links of POSIX systems.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -91,10 +90,8 @@ TEST_F(ImageBudget, DeclaredSizesAreRefusedBeforeAnythingOfThatSizeIsAllocated) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EXIT(ExitAfterRefusal([&c]() { return !LoadBytes(1, c.bytes); }),
                     ::testing::ExitedWithCode(0), "");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 

@@ -12,15 +12,17 @@ namespace {
 std::atomic<int64_t> NewCalls{0};
 } // namespace
 
-void* operator new(size_t size) {
+// Kept out of line: inlined, the compiler would pair the standard operator new
+// with this free and warn of a mismatch.
+[[gnu::noinline]] void* operator new(size_t size) {
     NewCalls++;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
 

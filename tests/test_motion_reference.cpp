@@ -1,7 +1,7 @@
-// Sub-stepped motion against the pass-by-pass reference: random small
-// worlds, a body moved against itself, huge, astronomical and non-finite
-// speeds, the cap on worked passes, and the repeated addition that skips
-// passes which cannot meet anything.
+// Sub-stepped motion against the pass-by-pass reference: one-cell bodies,
+// random small worlds, a body moved against itself, huge, astronomical and
+// non-finite speeds, the cap on worked passes, and the repeated addition that
+// skips passes which cannot meet anything.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,38 @@
 #include "MotionTestSupport.h"
 
 using namespace motion_test;
+
+// One-cell bodies (the debris) take a probe of their own: random ones over
+// random terrain, near its edges and far from it, must move as the passes do.
+TEST(MoveBody, OneCellBodiesMatchPassByPass) {
+    std::mt19937 rng(777);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
+    for (int world = 0; world < 20; ++world) {
+        const int w = 10 + static_cast<int>(rng() % 50), h = 10 + static_cast<int>(rng() % 30);
+        std::vector<std::string> rows(h, std::string(w, '.'));
+        for (int cy = 0; cy < h; ++cy)
+            for (int cx = 0; cx < w; ++cx)
+                if (static_cast<int>(rng() % 100) < 35 || cy == h - 1) rows[cy][cx] = '#';
+        Body level = Terrain(rows);
+        level.x = uniform(-5.0f, 5.0f);
+        level.y = uniform(-5.0f, 5.0f);
+        for (int trial = 0; trial < 100; ++trial) {
+            Body dot;
+            dot.mask = NewMask(1, 1, 1);
+            const float reach = trial % 4 == 0 ? 400.0f : 3.0f;
+            dot.x = uniform(-float(w), float(w));
+            dot.y = uniform(-float(h), float(h));
+            dot.vx = uniform(-reach, reach) * (trial % 6 == 0 ? 0.0f : 1.0f);
+            dot.vy = uniform(-reach, reach);
+            dot.bounceX = 0.5f;
+            dot.bounceY = 0.2f;
+            ExpectLikeReference(dot, level, false, 0,
+                                "world " + std::to_string(world) + " dot " + std::to_string(trial));
+        }
+    }
+}
 
 // Random small worlds and bodies, including speeds far above the short-move
 // limit, must give exactly the pass-by-pass result.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "ConvenientMathMacros.h"
 #include "SinglePrecisionFloat.h"
@@ -52,6 +54,30 @@ TEST(NearestInt, OutOfRangeSaturatesAndNaNIsZero) {
     EXPECT_EQ(TruncToInt(NaN), 0);
 }
 
+// NearestInt rounds its own way for speed (one conversion, or a sum): it must agree with the
+// library's round-to-nearest-even on every kind of float.
+TEST(NearestInt, AgreesWithNearbyintOnRandomAndEdgeValues) {
+    std::mt19937 rng(4242);
+    std::vector<float> values = {0.5f,       1.5f,        2.5f,        -0.5f,      -1.5f,
+                                 -2.5f,      8388607.5f,  -8388607.5f, 8388608.0f, -8388608.0f,
+                                 8388609.0f, 16777217.0f, 0x1p-149f,   -0x1p-149f, Below05,
+                                 -Below05,   1e9f,        -1e9f};
+    for (int i = 0; i < 200000; i++) {
+        const float f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+        if (std::isfinite(f) && std::fabs(f) < 3e9f) values.push_back(f);
+        values.push_back(std::uniform_real_distribution<float>(-1e7f, 1e7f)(rng));
+        values.push_back(static_cast<float>(static_cast<int32_t>(rng() % 2000000) - 1000000) /
+                         2.0f);
+    }
+    for (float v : values) {
+        const double want = std::nearbyint(static_cast<double>(v));
+        const int32_t expect = want >= 2147483648.0   ? std::numeric_limits<int32_t>::max()
+                               : want < -2147483648.0 ? std::numeric_limits<int32_t>::min()
+                                                      : static_cast<int32_t>(want);
+        ASSERT_EQ(NearestInt(v), expect) << v;
+    }
+}
+
 TEST(RoundHalfAway, HalvesAwayAfterSinglePrecisionSum) {
     struct Case {
         float x;
@@ -71,6 +97,17 @@ TEST(RoundUp, Ceiling) {
         {0.0f, 0.0f}, {0.0001f, 1.0f}, {3.0f, 3.0f}, {1.0f, 1.0f}, {-0.5f, -0.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(Bits(RoundUp(c.x)), Bits(c.want)) << c.x;
+    // Against the library's ceiling on every kind of float, signed zeros included.
+    std::mt19937 rng(99);
+    for (int i = 0; i < 300000; i++) {
+        float f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+        if (i % 2 == 0) f = std::uniform_real_distribution<float>(-3e7f, 3e7f)(rng);
+        if (std::isnan(f)) {
+            EXPECT_TRUE(std::isnan(RoundUp(f)));
+            continue;
+        }
+        ASSERT_EQ(Bits(RoundUp(f)), Bits(std::ceil(f))) << f;
+    }
 }
 
 TEST(SignF, SignOrZero) {

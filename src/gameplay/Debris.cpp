@@ -66,6 +66,32 @@ void KillPlayer() {
     PlayerBody = PlayerSpawn;
 }
 
+// Where a particle is past the level's solid cells on each side, in world
+// pixels, worked out once per frame; with no solid cell every side is past.
+struct LevelEdges {
+    double left = 0, right = 0, bottom = 0;
+    bool solid = false;
+};
+
+// The level's edges as the probes of a move can meet them.
+static LevelEdges FindLevelEdges() {
+    LevelEdges edges;
+    const CollisionMask& level = LevelBody.mask;
+    if (!level.cells || level.cells->minX > level.cells->maxX) return edges;
+    const MaskCells& cells = *level.cells;
+    const double left =
+        static_cast<double>(NearestInt(LevelBody.x)) - static_cast<double>((level.width - 1) / 2);
+    const double top =
+        static_cast<double>(NearestInt(LevelBody.y)) - static_cast<double>((level.height - 1) / 2);
+    // Two pixels of margin: the probes look one pixel ahead of a position
+    // that the back-off of a move can leave a rounding error behind.
+    edges.left = left + cells.minX - 2.0;
+    edges.right = left + cells.maxX + 2.0;
+    edges.bottom = top + cells.maxY + 2.0;
+    edges.solid = true;
+    return edges;
+}
+
 // True when the particle has passed the level's solid cells and the screen's
 // edge on the same side and moves further out on that axis: below and not
 // rising (gravity only adds), or beside and moving outwards (nothing slows it
@@ -73,41 +99,32 @@ void KillPlayer() {
 // the camera where it is it would never show again. A particle that is merely
 // off screen, or outside the level on one side but off screen on another, may
 // still come back into view and stays.
-static bool GoneForGood(const Body& particle, int32_t screenX, int32_t screenY) {
-    const CollisionMask& level = LevelBody.mask;
-    // With no solid cell at all every side is past the level.
-    bool pastLeft = true, pastRight = true, pastBottom = true;
-    if (level.cells && level.cells->minX <= level.cells->maxX) {
-        const MaskCells& cells = *level.cells;
-        const double left = static_cast<double>(NearestInt(LevelBody.x)) -
-                            static_cast<double>((level.width - 1) / 2);
-        const double top = static_cast<double>(NearestInt(LevelBody.y)) -
-                           static_cast<double>((level.height - 1) / 2);
-        // Two pixels of margin: the probes look one pixel ahead of a position
-        // that the back-off of a move can leave a rounding error behind.
-        pastLeft = static_cast<double>(particle.x) < left + cells.minX - 2.0;
-        pastRight = static_cast<double>(particle.x) > left + cells.maxX + 2.0;
-        pastBottom = static_cast<double>(particle.y) > top + cells.maxY + 2.0;
-    }
-    if (pastBottom && particle.vy >= 0.0f && screenY >= PlatScreenHeight()) return true;
-    if (pastRight && particle.vx >= 0.0f && screenX >= PlatScreenWidth()) return true;
-    if (pastLeft && particle.vx <= 0.0f && screenX < 0) return true;
+static bool GoneForGood(const Body& particle, const LevelEdges& edges, int32_t screenX,
+                        int32_t screenY, int32_t screenW, int32_t screenH) {
+    const double x = particle.x, y = particle.y;
+    if ((!edges.solid || y > edges.bottom) && particle.vy >= 0.0f && screenY >= screenH)
+        return true;
+    if ((!edges.solid || x > edges.right) && particle.vx >= 0.0f && screenX >= screenW) return true;
+    if ((!edges.solid || x < edges.left) && particle.vx <= 0.0f && screenX < 0) return true;
     return false;
 }
 
 void UpdateDebris() {
     const float px = PlayerBody.x, py = PlayerBody.y;
-    const float halfW = static_cast<float>(PlatScreenWidth()) / 2.0f;
-    const float halfH = static_cast<float>(PlatScreenHeight()) / 2.0f;
+    const int32_t screenW = PlatScreenWidth(), screenH = PlatScreenHeight();
+    const float halfW = static_cast<float>(screenW) / 2.0f;
+    const float halfH = static_cast<float>(screenH) / 2.0f;
+    const LevelEdges edges = FindLevelEdges();
+    const DotField level = MakeDotField(LevelBody);
     size_t kept = 0;
     for (size_t i = 0; i < DebrisList.size(); i++) {
         Body& particle = DebrisList[i];
         if (particle.hitY == 1 && particle.vy >= RestSpeed) continue;
         particle.vy = particle.vy + DebrisGravity;
-        MoveBodyPlain(particle, LevelBody);
+        MoveDot(particle, level);
         const int32_t x = NearestInt(((particle.x - px) + halfW) + PixelOffset);
         const int32_t y = NearestInt(((particle.y - py) + halfH) + PixelOffset);
-        if (GoneForGood(particle, x, y)) continue;
+        if (GoneForGood(particle, edges, x, y, screenW, screenH)) continue;
         PlatSpriteDisplaySilhouette(ImagePixel, x, y, DebrisOpacity,
                                     static_cast<uint32_t>(particle.color));
         if (kept != i) DebrisList[kept] = std::move(particle);

@@ -28,12 +28,8 @@ static int32_t SaturatedInt(float whole) {
     return static_cast<int32_t>(whole);
 }
 
-int32_t NearestInt(float x) {
-    return SaturatedInt(std::nearbyint(x));
-}
-
-float RoundUp(float x) {
-    return std::ceil(x);
+int32_t NearestIntOfLarge(float x) {
+    return SaturatedInt(x);
 }
 
 float RoundHalfAway(float x) {
@@ -43,12 +39,6 @@ float RoundHalfAway(float x) {
     }
     float diff = x - 0.5f;
     return std::ceil(diff);
-}
-
-float SignF(float x) {
-    if (x > 0.0f) return 1.0f;
-    if (x < 0.0f) return -1.0f;
-    return 0.0f;
 }
 
 int32_t TruncToInt(float x) {

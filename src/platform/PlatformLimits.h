@@ -23,7 +23,7 @@ constexpr int64_t PlatZipMaxDirectoryBytes = int64_t{16} << 20;
 
 // Longest sound decoded whole, in seconds of stereo at the mix rate; counted
 // both in what is decoded and in what is kept.
-constexpr int PlatSoundMaxWholeSeconds = 30;
+constexpr int PlatSoundMaxWholeSeconds = 10;
 // Chained streams in one Ogg Vorbis file, and the codebook size of each one's
 // set-up header: the sum of entries x (dimensions + 1) over its codebooks.
 constexpr int PlatVorbisMaxLinks = 16;

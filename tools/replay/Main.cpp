@@ -1,6 +1,8 @@
 // vrem_replay: runs the game's start-up and frame loop headless from scripted
 // keys, menu commands and random draws, writing a per-frame trace and
-// screenshots. See README.md beside this file for the formats.
+// screenshots. See README.md beside this file for the formats. Built with
+// VREM_REPLAY_WINDOWED it runs on the system's own video driver instead, in a
+// real window of the back-end it is linked with.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -152,7 +154,9 @@ int main(int argc, char** argv) {
         PlatRandomSeed(options.seed);
     else
         PlatRandomScript(draws);
+#ifndef VREM_REPLAY_WINDOWED
     PlatUseHeadlessDrivers();
+#endif
     StartInnerWidth = options.width;
     StartInnerHeight = options.height;
     PlatScreenSetPacing(false);

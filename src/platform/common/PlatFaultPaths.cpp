@@ -106,3 +106,14 @@ void PlatFaultFileName(const char* path, char* out, int size) {
     if (n >= size) n = size - 1;
     out[n] = '\0';
 }
+
+bool PlatFaultConsider(PlatFaultSite& site, const char* file, int line) {
+    const int rank = PlatFaultFileRank(file);
+    if (rank > site.rank && line > 0) {
+        site.rank = rank;
+        site.line = line;
+        std::strncpy(site.file, file, sizeof site.file - 1);
+        site.file[sizeof site.file - 1] = '\0';
+    }
+    return site.rank == 3;
+}

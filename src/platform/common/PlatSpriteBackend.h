@@ -52,6 +52,11 @@ void PlatBackendReleaseSprites();
 void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& quad,
                          bool silhouette, const uint8_t color[4]);
 
+// Draws one pixel of the logical screen, (x, y) inside it, in an opaque
+// 0x00BBGGRR colour: what a display of a one-texel opaque sprite there draws,
+// for the thousands of one-pixel debris particles of a frame.
+void PlatBackendDrawPixel(int x, int y, uint32_t color);
+
 // Shows the back buffer stretched over the window; returns whether the
 // present itself waits for the vertical retrace.
 bool PlatBackendPresent();

@@ -1,5 +1,6 @@
 // Sprite and screen bookkeeping shared by the rendering back-ends; platform only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct PlatSpriteRecord {
     float corners[8] = {};
     int displayWidth = -1; // -1: the clip size
     int displayHeight = -1;
+    // The texel of a one-texel sprite made from an image (RGBA bytes, colour
+    // key applied), which lets its displays skip the quad; unknown otherwise.
+    bool texelKnown = false;
+    uint8_t texel[4] = {};
 };
 
 struct PlatScreenState {
@@ -48,8 +53,15 @@ struct PlatQuad {
     float v[4];
 };
 
-// The record of a valid, existing sprite number, or null.
-PlatSpriteRecord* PlatSpriteFind(int sprite);
+// Every sprite's record, indexed by number, grown on demand.
+extern std::vector<PlatSpriteRecord> PlatSpriteRecordList;
+// The record of a valid, existing sprite number, or null. Inline: every
+// display looks its sprite up.
+inline PlatSpriteRecord* PlatSpriteFind(int sprite) {
+    if (sprite < 1 || static_cast<size_t>(sprite) >= PlatSpriteRecordList.size()) return nullptr;
+    PlatSpriteRecord* s = &PlatSpriteRecordList[static_cast<size_t>(sprite)];
+    return s->exists ? s : nullptr;
+}
 // The record slot of a valid number (existing or not), or null.
 PlatSpriteRecord* PlatSpriteSlot(int sprite);
 // Makes the slot an unclipped, untransformed width x height sprite; false for

@@ -12,9 +12,11 @@
 PlatScreenState PlatScreen;
 int64_t PlatDrawCalls = 0;
 
+std::vector<PlatSpriteRecord> PlatSpriteRecordList;
+
 namespace {
 
-std::vector<PlatSpriteRecord> Records; // indexed by number, grown on demand
+std::vector<PlatSpriteRecord>& Records = PlatSpriteRecordList;
 
 // Keeps corner offsets within a range every rasteriser handles exactly.
 constexpr float MaxCorner = 1.0e6f;
@@ -34,13 +36,6 @@ PlatSpriteRecord* PlatSpriteSlot(int sprite) {
     if (sprite < 1 || sprite > PlatSpriteMaxNumber) return nullptr;
     if (static_cast<size_t>(sprite) >= Records.size()) Records.resize(size_t(sprite) + 1);
     return &Records[static_cast<size_t>(sprite)];
-}
-
-// The record of an existing sprite, or null.
-PlatSpriteRecord* PlatSpriteFind(int sprite) {
-    if (sprite < 1 || static_cast<size_t>(sprite) >= Records.size()) return nullptr;
-    PlatSpriteRecord* s = &Records[static_cast<size_t>(sprite)];
-    return s->exists ? s : nullptr;
 }
 
 // Fresh record for a new sprite; false (slot emptied) for a bad number or size.

@@ -14,12 +14,33 @@ namespace {
 
 std::vector<uint8_t> KeyedPixels; // scratch of PlatSpriteDrawImage
 
+// True when a display of `s` covers exactly one pixel with its one texel: an
+// untransformed one-texel sprite shown at its own size.
+bool OnePixel(const PlatSpriteRecord& s) {
+    return s.texelKnown && !s.transformed && s.clipWidth == 1 && s.clipHeight == 1 &&
+           (s.displayWidth == -1 || s.displayWidth == 1) &&
+           (s.displayHeight == -1 || s.displayHeight == 1);
+}
+
 // Draws one display of `sprite` at (x, y); nothing for a missing sprite or an
-// empty quad.
+// empty quad. A display of one opaque pixel goes to the back-end as a pixel;
+// one that blends nothing in is left out.
 void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) {
     const PlatSpriteRecord* s = PlatSpriteFind(sprite);
+    if (!s) return;
+    if (OnePixel(*s)) {
+        const int alpha = s->texel[3] * color[3] / 255;
+        if (alpha == 0) return;
+        if (alpha == 255) {
+            if (x >= 0 && y >= 0 && x < PlatScreen.width && y < PlatScreen.height) {
+                const uint8_t* c = silhouette ? color : s->texel;
+                PlatBackendDrawPixel(x, y, c[0] | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16);
+            }
+            return;
+        }
+    }
     PlatQuad quad;
-    if (!s || !PlatSpriteQuadAt(*s, x, y, &quad)) return;
+    if (!PlatSpriteQuadAt(*s, x, y, &quad)) return;
     PlatBackendDrawQuad(sprite, *s, quad, silhouette, color);
 }
 
@@ -62,13 +83,15 @@ void PlatSpriteCreate(int sprite, int width, int height, int flags) {
     if (!PlatSpriteSlot(sprite)) return;
     PlatBackendReleaseSprite(sprite);
     if (!PlatSpriteRecordMake(sprite, width, height, flags)) return;
-    if (width > 0 && height > 0) PlatBackendCreateSprite(sprite, *PlatSpriteFind(sprite));
+    PlatSpriteRecord* s = PlatSpriteFind(sprite);
+    s->texelKnown = width == 1 && height == 1; // transparent until drawn on
+    if (width > 0 && height > 0) PlatBackendCreateSprite(sprite, *s);
 }
 
 // Copies the image's pixels into the sprite's top-left corner; without the
 // alpha flag the sprite's colour key becomes transparent and the rest opaque.
 void PlatSpriteDrawImage(int sprite, int image) {
-    const PlatSpriteRecord* s = PlatSpriteFind(sprite);
+    PlatSpriteRecord* s = PlatSpriteFind(sprite);
     const uint8_t* src = PlatImageRGBA(image);
     if (!s || !src) return;
     const int imageWidth = PlatImageWidth(image);
@@ -88,6 +111,8 @@ void PlatSpriteDrawImage(int sprite, int image) {
             out[3] = keyed ? (rgb == s->colorKey ? 0 : 255) : in[3];
         }
     }
+    if (s->texelKnown)
+        for (int i = 0; i < 4; ++i) s->texel[i] = KeyedPixels[size_t(i)];
     PlatBackendUploadSprite(sprite, *s, KeyedPixels.data(), w, h);
 }
 

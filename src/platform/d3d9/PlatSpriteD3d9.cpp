@@ -7,8 +7,8 @@
 #include "common/PlatSpriteCommon.h"
 #include "d3d9/PlatD3d9.h"
 #include "sdl/PlatWindowInternal.h"
+#include "win32/PlatWin32.h"
 
-#include <SDL_syswm.h>
 #include <d3d9.h>
 
 #include <algorithm>
@@ -53,6 +53,8 @@ struct D3d9State {
     IDirect3DTexture9* batchTexture = nullptr;
     bool batchSilhouette = false;
     DWORD batchFilter = D3DTEXF_POINT;
+    // One white texel: one-pixel draws are silhouettes of it.
+    IDirect3DTexture9* white = nullptr;
 };
 
 D3d9State D3d;
@@ -61,16 +63,6 @@ D3d9State D3d;
 template <class T> void Release(T*& object) {
     if (object) object->Release();
     object = nullptr;
-}
-
-// The SDL window's handle, or null.
-HWND Handle(int window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_Window* sdl = PlatSdlWindow(window);
-    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-        return nullptr;
-    return info.info.win.window;
 }
 
 // Texture slot of a valid sprite number, grown on demand.
@@ -197,6 +189,7 @@ void ReleaseDevice() {
     for (SpriteTexture& t : D3d.textures) Release(t.texture);
     D3d.textures.clear();
     Release(D3d.presentedCopy);
+    Release(D3d.white);
     Release(D3d.device);
     D3d.window = nullptr;
     D3d.lost = false;
@@ -221,6 +214,16 @@ bool CreateDevice(HWND window) {
     D3d.device->GetDeviceCaps(&caps);
     D3d.maxTextureSide = std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
     ApplyStates();
+    if (SUCCEEDED(D3d.device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                            &D3d.white, nullptr))) {
+        D3DLOCKED_RECT locked;
+        if (SUCCEEDED(D3d.white->LockRect(0, &locked, nullptr, 0))) {
+            *static_cast<uint32_t*>(locked.pBits) = 0xFFFFFFFFu;
+            D3d.white->UnlockRect(0);
+        }
+    } else {
+        D3d.white = nullptr;
+    }
     return true;
 }
 
@@ -247,6 +250,18 @@ bool MakeSpriteTexture(const PlatSpriteRecord& s, SpriteTexture& t) {
     return true;
 }
 
+// Starts a new batch unless the pending one draws `texture` the same way and
+// has room for a quad.
+void Batch(IDirect3DTexture9* texture, bool silhouette, DWORD filter) {
+    if (D3d.batchTexture == texture && D3d.batchSilhouette == silhouette &&
+        D3d.batchFilter == filter && D3d.batch.size() < BatchQuads * 4)
+        return;
+    Flush();
+    D3d.batchTexture = texture;
+    D3d.batchSilhouette = silhouette;
+    D3d.batchFilter = filter;
+}
+
 } // namespace
 
 void PlatBackendInit() {
@@ -257,7 +272,7 @@ void PlatBackendInit() {
 // back buffer size), cleared.
 void PlatBackendOpenScreen() {
     PlatBackendReleaseSprites();
-    HWND window = Handle(PlatScreen.window);
+    HWND window = PlatWin32Handle(PlatSdlWindow(PlatScreen.window));
     if (!window) {
         ReleaseDevice();
         return;
@@ -353,17 +368,22 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q,
     if (!CanDraw()) return;
     SpriteTexture& t = TextureOf(sprite);
     if (!t.texture) return;
-    const DWORD filter = PlatScreen.quality == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
-    if (D3d.batchTexture != t.texture || D3d.batchSilhouette != silhouette ||
-        D3d.batchFilter != filter || D3d.batch.size() >= BatchQuads * 4) {
-        Flush();
-        D3d.batchTexture = t.texture;
-        D3d.batchSilhouette = silhouette;
-        D3d.batchFilter = filter;
-    }
+    Batch(t.texture, silhouette, PlatScreen.quality == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR);
     const D3DCOLOR diffuse = D3DCOLOR_ARGB(color[3], color[0], color[1], color[2]);
     for (int i = 0; i < 4; ++i)
         D3d.batch.push_back({q.x[i] - 0.5f, q.y[i] - 0.5f, 0.0f, 1.0f, diffuse, q.u[i], q.v[i]});
+}
+
+// A silhouette of the white texel over the pixel.
+void PlatBackendDrawPixel(int x, int y, uint32_t color) {
+    if (!CanDraw() || !D3d.white) return;
+    Batch(D3d.white, true, D3DTEXF_POINT);
+    const D3DCOLOR diffuse = D3DCOLOR_ARGB(255, PlatRed(color), PlatGreen(color), PlatBlue(color));
+    const float x0 = float(x) - 0.5f, y0 = float(y) - 0.5f, x1 = x0 + 1.0f, y1 = y0 + 1.0f;
+    D3d.batch.push_back({x0, y0, 0.0f, 1.0f, diffuse, 0.5f, 0.5f});
+    D3d.batch.push_back({x1, y0, 0.0f, 1.0f, diffuse, 0.5f, 0.5f});
+    D3d.batch.push_back({x1, y1, 0.0f, 1.0f, diffuse, 0.5f, 0.5f});
+    D3d.batch.push_back({x0, y1, 0.0f, 1.0f, diffuse, 0.5f, 0.5f});
 }
 
 // Keeps a copy of the finished frame, presents it stretched over the window

@@ -128,6 +128,12 @@ bool GlMakePipeline() {
     Glf.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     Glf.PixelStorei(GL_PACK_ALIGNMENT, 1);
     Glf.GetIntegerv(GL_MAX_TEXTURE_SIZE, &Gl.maxTextureSize);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    Glf.GenTextures(1, &Gl.white);
+    Glf.BindTexture(GL_TEXTURE_2D, Gl.white);
+    Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    Glf.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     return true;
 }
 
@@ -135,6 +141,8 @@ void GlDeletePipeline() {
     if (Gl.program) Glf.DeleteProgram(Gl.program);
     if (Gl.vertexBuffer) Glf.DeleteBuffers(1, &Gl.vertexBuffer);
     if (Gl.indexBuffer) Glf.DeleteBuffers(1, &Gl.indexBuffer);
+    if (Gl.white) Glf.DeleteTextures(1, &Gl.white);
+    Gl.white = 0;
     Gl.program = 0;
     Gl.vertexBuffer = 0;
     Gl.indexBuffer = 0;

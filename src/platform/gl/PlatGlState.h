@@ -45,6 +45,8 @@ struct GlState {
     std::vector<GlVertex> batch;
     GLuint batchTexture = 0;
     GLint batchFilter = 0;
+    // One white texel: one-pixel draws are quads of it in the draw colour.
+    GLuint white = 0;
 };
 
 extern GlState Gl;

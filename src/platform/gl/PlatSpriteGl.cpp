@@ -145,6 +145,23 @@ void ApplySwapInterval() {
     Gl.swapWaits = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
 }
 
+// Starts a new batch unless the pending one draws `texture` with `filter`
+// and has room for a quad.
+void Batch(GLuint texture, GLint filter, GlSpriteTexture* t) {
+    if (Gl.batchTexture == texture && Gl.batchFilter == filter &&
+        Gl.batch.size() < size_t(GlBatchQuads) * 4)
+        return;
+    Flush();
+    Glf.BindTexture(GL_TEXTURE_2D, texture);
+    if (t && t->filter != filter) {
+        Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        t->filter = filter;
+    }
+    Gl.batchTexture = texture;
+    Gl.batchFilter = filter;
+}
+
 } // namespace
 
 // Starts SDL's video and asks for GL windows with a plain double-buffered
@@ -254,19 +271,7 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q,
     if (PlatScreen.width <= 0 || PlatScreen.height <= 0 || !ContextReady()) return;
     GlSpriteTexture& t = TextureOf(sprite);
     if (!t.id) return;
-    const GLint filter = PlatScreen.quality == 0 ? GL_NEAREST : GL_LINEAR;
-    if (Gl.batchTexture != t.id || Gl.batchFilter != filter ||
-        Gl.batch.size() >= size_t(GlBatchQuads) * 4) {
-        Flush();
-        Glf.BindTexture(GL_TEXTURE_2D, t.id);
-        if (t.filter != filter) {
-            Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            t.filter = filter;
-        }
-        Gl.batchTexture = t.id;
-        Gl.batchFilter = filter;
-    }
+    Batch(t.id, PlatScreen.quality == 0 ? GL_NEAREST : GL_LINEAR, &t);
     for (int i = 0; i < 4; ++i) {
         GlVertex v;
         v.x = q.x[i];
@@ -281,6 +286,25 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q,
         v.pad[0] = v.pad[1] = v.pad[2] = 0;
         Gl.batch.push_back(v);
     }
+}
+
+// A quad of the white texel over the pixel, in its colour.
+void PlatBackendDrawPixel(int x, int y, uint32_t color) {
+    if (!ContextReady() || !Gl.white) return;
+    Batch(Gl.white, GL_NEAREST, nullptr);
+    const float x0 = float(x), y0 = float(y), x1 = x0 + 1.0f, y1 = y0 + 1.0f;
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const auto& c : corners)
+        Gl.batch.push_back(GlVertex{c[0],
+                                    c[1],
+                                    0.5f,
+                                    0.5f,
+                                    PlatRed(color),
+                                    PlatGreen(color),
+                                    PlatBlue(color),
+                                    255,
+                                    255,
+                                    {0, 0, 0}});
 }
 
 // Draws what is pending and swaps.

@@ -48,12 +48,9 @@ volatile sig_atomic_t FaultPhase = 0;
 std::atomic<pid_t> FaultThread{0};
 sigjmp_buf LookupEscape;
 
-// What the line lookup found so far: the innermost frame of the best rank
-// (3 own sources, 2 repository, 1 elsewhere, 0 nothing).
-struct FaultSite {
-    int rank = 0;
-    int line = 0;
-    char file[PlatFaultPathSize] = {};
+// What the line lookup found so far, and where the handler's own stack walk
+// stands: frames up to the interrupted one are skipped.
+struct FaultSite : PlatFaultSite {
     uintptr_t faultPc = 0;
     bool pastFault = false;
     int callers = 0;
@@ -63,14 +60,7 @@ FaultSite Site;
 // Keeps `file`:`line` when it ranks above what was found; returns nonzero
 // once a line in the program's own sources is known.
 int Consider(const char* file, int line) {
-    int rank = PlatFaultFileRank(file);
-    if (rank > Site.rank && line > 0) {
-        Site.rank = rank;
-        Site.line = line;
-        std::strncpy(Site.file, file, sizeof Site.file - 1);
-        Site.file[sizeof Site.file - 1] = '\0';
-    }
-    return Site.rank == 3 ? 1 : 0;
+    return PlatFaultConsider(Site, file, line) ? 1 : 0;
 }
 
 // Inline levels of the faulting instruction, innermost first.

@@ -1,6 +1,7 @@
 // Directory listing, current directory, path form and lower-casing on POSIX
 // file systems.
 #include "PlatformFiles.h"
+#include "common/PlatFileTypes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,12 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct PlatDirListing {
+struct PlatDirSystem {
     DIR* dir = nullptr;
-    std::string base; // native directory path ending in "/" ("" for the current one)
-    std::string name;
-    bool isDirectory = false;
-    int64_t size = 0;
 };
 
 std::string PlatNativePath(const std::string& path) {
@@ -29,14 +26,13 @@ PlatDirListing* PlatDirStart(const std::string& path, const char* /*pattern*/) {
     DIR* d = opendir(base.empty() ? "." : base.c_str());
     if (!d) return nullptr;
     auto* listing = new PlatDirListing;
-    listing->dir = d;
-    listing->base = base;
+    listing->system = new PlatDirSystem{d};
     return listing;
 }
 
 bool PlatDirNext(PlatDirListing* listing) {
     if (!listing) return false;
-    struct dirent* e = readdir(listing->dir);
+    struct dirent* e = readdir(listing->system->dir);
     if (!e) return false;
     listing->name = e->d_name;
     listing->isDirectory = false;
@@ -45,26 +41,17 @@ bool PlatDirNext(PlatDirListing* listing) {
     // link is a file of size 0. Looked up from the open directory, not along
     // the whole path again.
     struct stat st;
-    if (fstatat(dirfd(listing->dir), e->d_name, &st, 0) == 0) {
+    if (fstatat(dirfd(listing->system->dir), e->d_name, &st, 0) == 0) {
         listing->isDirectory = S_ISDIR(st.st_mode);
         listing->size = listing->isDirectory ? 0 : static_cast<int64_t>(st.st_size);
     }
     return true;
 }
 
-const std::string& PlatDirName(const PlatDirListing* listing) {
-    return listing->name;
-}
-bool PlatDirIsDirectory(const PlatDirListing* listing) {
-    return listing->isDirectory;
-}
-int64_t PlatDirSize(const PlatDirListing* listing) {
-    return listing->size;
-}
-
 void PlatDirFinish(PlatDirListing* listing) {
     if (!listing) return;
-    closedir(listing->dir);
+    closedir(listing->system->dir);
+    delete listing->system;
     delete listing;
 }
 

@@ -134,10 +134,13 @@ static bool HaveDisplay() {
 }
 
 // Starts SDL's video; false when it cannot start. The game reads keys, never
-// text, so text input stays off.
+// text, so text input stays off; nor does it take dropped files, so its
+// windows are not opened to them (on Windows an extended style bit).
 bool PlatVideoInit() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_StopTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,6 +33,9 @@ struct Sdl2dState {
     // and texture coordinates to whole texels; it gets transformed quads
     // pre-sampled.
     bool software = false;
+    // Pixel format of the frames and grabs: the window's own on the software
+    // renderer, so copies between them and to the window are plain copies.
+    Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
     std::vector<PlatTexelRun> runs;
     std::vector<SDL_Vertex> runVertices;
     std::vector<int> runIndices;
@@ -45,6 +49,23 @@ struct Sdl2dState {
     uint32_t presentedClear = 0;
     int presentedQuality = 0;
     std::vector<SpriteTextures> textures; // indexed by sprite number
+    // One-pixel draws on the software renderer are written into this layer
+    // (transparent elsewhere) and copied over the back frame in one go before
+    // anything else is drawn there.
+    SDL_Texture* pixels = nullptr;
+    uint8_t* pixelRows = nullptr; // while locked
+    int pixelPitch = 0;
+    SDL_Rect pixelArea{}; // what was written since the last copy; w 0 when nothing
+    // One-pixel draws elsewhere: a white texel tinted per draw.
+    SDL_Texture* white = nullptr;
+    // A grabbed rectangle magnified over the whole back frame, held back so
+    // that the present copies it to the window in one pass; drawn into the
+    // back frame if anything else comes first.
+    SDL_Texture* magnify = nullptr;
+    SDL_Rect magnifyFrom{};
+    // What the last present copied to the window when it was such a rectangle.
+    SDL_Texture* presentedMagnify = nullptr;
+    SDL_Rect presentedFrom{};
 };
 
 Sdl2dState Sdl2d;
@@ -56,8 +77,14 @@ SpriteTextures& TexturesOf(int sprite) {
     return Sdl2d.textures[static_cast<size_t>(sprite)];
 }
 
-// Destroys a sprite's textures.
+// Destroys a sprite's textures; a magnification of it still held back is
+// dropped with it, and a present of it can no longer be read back.
 void ReleaseTextures(SpriteTextures& t) {
+    if (t.color && t.color == Sdl2d.magnify) Sdl2d.magnify = nullptr;
+    if (t.color && t.color == Sdl2d.presentedMagnify) {
+        Sdl2d.presentedMagnify = nullptr;
+        Sdl2d.presented = false;
+    }
     if (t.color) SDL_DestroyTexture(t.color);
     if (t.white) SDL_DestroyTexture(t.white);
     t = SpriteTextures{};
@@ -80,9 +107,15 @@ SDL_ScaleMode ScaleMode(int quality) {
     return quality == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
 }
 
-// Destroys the two frame textures.
+// Destroys the two frame textures and the pixel layer.
 void ReleaseFrames() {
     UseTarget(nullptr);
+    if (Sdl2d.pixels) SDL_DestroyTexture(Sdl2d.pixels);
+    Sdl2d.pixels = nullptr;
+    Sdl2d.pixelRows = nullptr;
+    Sdl2d.pixelArea = SDL_Rect{};
+    Sdl2d.magnify = nullptr;
+    Sdl2d.presentedMagnify = nullptr;
     if (Sdl2d.back) SDL_DestroyTexture(Sdl2d.back);
     if (Sdl2d.front) SDL_DestroyTexture(Sdl2d.front);
     Sdl2d.back = nullptr;
@@ -94,6 +127,8 @@ void ReleaseFrames() {
 void ReleaseRenderer() {
     ReleaseAllTextures();
     ReleaseFrames();
+    if (Sdl2d.white) SDL_DestroyTexture(Sdl2d.white);
+    Sdl2d.white = nullptr;
     if (Sdl2d.renderer) SDL_DestroyRenderer(Sdl2d.renderer);
     Sdl2d.renderer = nullptr;
     Sdl2d.rendererWindow = nullptr;
@@ -122,6 +157,10 @@ SDL_Renderer* RendererFor(SDL_Window* window) {
     const bool known = SDL_GetRendererInfo(Sdl2d.renderer, &info) == 0;
     Sdl2d.vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && PlatScreen.pacing;
     Sdl2d.software = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
+    Sdl2d.frameFormat = Sdl2d.software && windowFormat == SDL_PIXELFORMAT_RGB888
+                            ? SDL_PIXELFORMAT_RGB888
+                            : SDL_PIXELFORMAT_ARGB8888;
     return Sdl2d.renderer;
 }
 
@@ -216,6 +255,84 @@ void DrawRectangle(SDL_Texture* texture, const PlatSpriteRecord& s, const PlatQu
                           static_cast<SDL_RendererFlip>(flip));
 }
 
+// Copies the pixels written into the layer over the back frame and empties
+// the layer again; call before anything else draws into the back frame.
+void FlushPixels() {
+    SDL_Rect& a = Sdl2d.pixelArea;
+    if (!Sdl2d.pixels || a.w == 0) return;
+    SDL_UnlockTexture(Sdl2d.pixels);
+    Sdl2d.pixelRows = nullptr;
+    UseTarget(Sdl2d.back);
+    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.pixels, &a, &a);
+    ++PlatDrawCalls;
+    // Locking waits for the copy above, which reads the layer.
+    void* rows = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(Sdl2d.pixels, &a, &rows, &pitch) == 0) {
+        for (int y = 0; y < a.h; ++y)
+            std::memset(static_cast<uint8_t*>(rows) + size_t(y) * size_t(pitch), 0,
+                        size_t(a.w) * 4);
+        SDL_UnlockTexture(Sdl2d.pixels);
+    }
+    a = SDL_Rect{};
+}
+
+// Forgets what was written into the layer without copying it (the back frame
+// is cleared or replaced).
+void DropPixels() {
+    SDL_Rect& a = Sdl2d.pixelArea;
+    if (!Sdl2d.pixels || a.w == 0) return;
+    for (int y = 0; y < a.h; ++y)
+        std::memset(Sdl2d.pixelRows + size_t(a.y + y) * size_t(Sdl2d.pixelPitch) + size_t(a.x) * 4,
+                    0, size_t(a.w) * 4);
+    SDL_UnlockTexture(Sdl2d.pixels);
+    Sdl2d.pixelRows = nullptr;
+    a = SDL_Rect{};
+}
+
+// A pixel as a copy of a white texel, tinted: renderers without the layer.
+void DrawWhiteTexel(int x, int y, uint32_t color) {
+    if (!Sdl2d.white) {
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        Sdl2d.white = MakeStaticTexture(1, 1, texel);
+        if (!Sdl2d.white) return;
+    }
+    UseTarget(Sdl2d.back);
+    SDL_SetTextureColorMod(Sdl2d.white, PlatRed(color), PlatGreen(color), PlatBlue(color));
+    SDL_SetTextureAlphaMod(Sdl2d.white, 255);
+    const SDL_Rect to = {x, y, 1, 1};
+    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.white, nullptr, &to);
+    ++PlatDrawCalls;
+}
+
+// Draws a held-back magnification into the back frame after all.
+void Materialize() {
+    if (!Sdl2d.magnify) return;
+    UseTarget(Sdl2d.back);
+    SDL_SetTextureColorMod(Sdl2d.magnify, 255, 255, 255);
+    SDL_SetTextureAlphaMod(Sdl2d.magnify, 255);
+    SDL_SetTextureScaleMode(Sdl2d.magnify, SDL_ScaleModeNearest);
+    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.magnify, &Sdl2d.magnifyFrom, nullptr);
+    Sdl2d.magnify = nullptr;
+}
+
+// True when the quad of grabbed texture `t` magnifies it, unmirrored, by one
+// whole factor over the whole back frame, which the window shows unscaled:
+// the present can then copy it straight to the window.
+bool WholeMagnify(const SpriteTextures& t, const PlatQuad& q, SDL_Color mod) {
+    const int w = PlatScreen.width, h = PlatScreen.height;
+    if (!t.grabbed || !Sdl2d.software || mod.r != 255 || mod.g != 255 || mod.b != 255 ||
+        mod.a != 255 || PlatScreen.quality != 0 || !PlatQuadIsRectangle(q))
+        return false;
+    if (q.x[0] != 0.0f || q.y[0] != 0.0f || q.x[2] != float(w) || q.y[2] != float(h) ||
+        q.u[0] != 0.0f || q.v[0] != 0.0f || q.u[2] != 1.0f || q.v[2] != 1.0f)
+        return false;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(Sdl2d.renderer, &outW, &outH);
+    return outW == w && outH == h && w % t.width == 0 && h % t.height == 0 &&
+           w / t.width == h / t.height;
+}
+
 // Fills the current target with a 0x00BBGGRR colour.
 void FillTarget(uint32_t color) {
     SDL_SetRenderDrawBlendMode(Sdl2d.renderer, SDL_BLENDMODE_NONE);
@@ -244,11 +361,24 @@ void PlatBackendOpenScreen() {
     // draws do nothing and flips show the clear colour.
     if (sw > 0 && sh > 0 && sw <= PlatSpriteMaxSide && sh <= PlatSpriteMaxSide) {
         for (SDL_Texture** frame : {&Sdl2d.back, &Sdl2d.front}) {
-            *frame = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, sw, sh);
+            *frame = SDL_CreateTexture(Sdl2d.renderer, Sdl2d.frameFormat, SDL_TEXTUREACCESS_TARGET,
+                                       sw, sh);
             if (*frame) SDL_SetTextureBlendMode(*frame, SDL_BLENDMODE_NONE);
         }
         if (!Sdl2d.back || !Sdl2d.front) ReleaseFrames();
+        if (Sdl2d.back && Sdl2d.software) {
+            Sdl2d.pixels = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, sw, sh);
+            if (Sdl2d.pixels) SDL_SetTextureBlendMode(Sdl2d.pixels, SDL_BLENDMODE_BLEND);
+            void* rows = nullptr;
+            int pitch = 0;
+            if (Sdl2d.pixels && SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &pitch) == 0) {
+                for (int y = 0; y < sh; ++y)
+                    std::memset(static_cast<uint8_t*>(rows) + size_t(y) * size_t(pitch), 0,
+                                size_t(sw) * 4);
+                SDL_UnlockTexture(Sdl2d.pixels);
+            }
+        }
     }
     for (SDL_Texture* frame : {Sdl2d.front, Sdl2d.back}) {
         if (!frame) continue;
@@ -279,11 +409,16 @@ void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_
 void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) {
     SpriteTextures& t = TexturesOf(sprite);
     const bool reuse = t.grabbed && t.color && t.width == s.width && t.height == s.height;
+    if (!Sdl2d.renderer || !Sdl2d.back) {
+        if (!reuse) ReleaseTextures(t);
+        return;
+    }
+    FlushPixels();
+    Materialize();
     if (!reuse) ReleaseTextures(t);
-    if (!Sdl2d.renderer || !Sdl2d.back) return;
     if (!reuse) {
-        t.color = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_TARGET, s.width, s.height);
+        t.color = SDL_CreateTexture(Sdl2d.renderer, Sdl2d.frameFormat, SDL_TEXTUREACCESS_TARGET,
+                                    s.width, s.height);
         if (!t.color) return;
         SDL_SetTextureBlendMode(t.color, SDL_BLENDMODE_BLEND);
         t.grabbed = true;
@@ -314,6 +449,14 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
     SDL_Texture* texture = silhouette ? WhiteTexture(t) : t.color;
     if (!texture) return;
     const SDL_Color mod = {color[0], color[1], color[2], color[3]};
+    FlushPixels();
+    Materialize();
+    if (!silhouette && WholeMagnify(t, q, mod)) {
+        Sdl2d.magnify = t.color;
+        Sdl2d.magnifyFrom = {0, 0, t.width, t.height};
+        ++PlatDrawCalls;
+        return;
+    }
     UseTarget(Sdl2d.back);
     SDL_SetTextureScaleMode(texture, ScaleMode(PlatScreen.quality));
     ++PlatDrawCalls;
@@ -340,14 +483,58 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
     SDL_RenderGeometry(Sdl2d.renderer, texture, v, 4, Indices, 6);
 }
 
+// On the software renderer the pixel goes into the layer; elsewhere it is a
+// copy of a white texel, tinted.
+void PlatBackendDrawPixel(int x, int y, uint32_t color) {
+    // A locked layer means only pixels were drawn since it was flushed: no
+    // held-back magnification waits and the layer is where the pixel goes.
+    if (!Sdl2d.pixelRows) {
+        if (!Sdl2d.renderer || !Sdl2d.back) return;
+        Materialize();
+        if (!Sdl2d.pixels) {
+            DrawWhiteTexel(x, y, color);
+            return;
+        }
+        void* rows = nullptr;
+        if (SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &Sdl2d.pixelPitch) != 0) return;
+        Sdl2d.pixelRows = static_cast<uint8_t*>(rows);
+    }
+    reinterpret_cast<uint32_t*>(Sdl2d.pixelRows + size_t(y) * size_t(Sdl2d.pixelPitch))[x] =
+        0xFF000000u | uint32_t(PlatRed(color)) << 16 | uint32_t(PlatGreen(color)) << 8 |
+        PlatBlue(color);
+    SDL_Rect& a = Sdl2d.pixelArea;
+    if (a.w == 0) {
+        a = {x, y, 1, 1};
+        return;
+    }
+    const int x1 = std::max(a.x + a.w, x + 1), y1 = std::max(a.y + a.h, y + 1);
+    a.x = std::min(a.x, x);
+    a.y = std::min(a.y, y);
+    a.w = x1 - a.x;
+    a.h = y1 - a.y;
+}
+
 // Presents the back buffer stretched over the window.
 bool PlatBackendPresent() {
     if (Sdl2d.renderer) {
+        FlushPixels();
         UseTarget(nullptr);
-        FillTarget(PlatScreen.clearColor);
-        if (Sdl2d.back) {
+        // Either copy covers the whole window: only without a frame does the
+        // clear colour show.
+        Sdl2d.presentedMagnify = Sdl2d.magnify;
+        Sdl2d.presentedFrom = Sdl2d.magnifyFrom;
+        if (Sdl2d.magnify) {
+            SDL_SetTextureScaleMode(Sdl2d.magnify, SDL_ScaleModeNearest);
+            // A grab is opaque, so blending it would change nothing but the speed.
+            SDL_SetTextureBlendMode(Sdl2d.magnify, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.magnify, &Sdl2d.magnifyFrom, nullptr);
+            SDL_SetTextureBlendMode(Sdl2d.magnify, SDL_BLENDMODE_BLEND);
+            Sdl2d.magnify = nullptr;
+        } else if (Sdl2d.back) {
             SDL_SetTextureScaleMode(Sdl2d.back, ScaleMode(PlatScreen.quality));
             SDL_RenderCopy(Sdl2d.renderer, Sdl2d.back, nullptr, nullptr);
+        } else {
+            FillTarget(PlatScreen.clearColor);
         }
         SDL_GetRendererOutputSize(Sdl2d.renderer, &Sdl2d.presentedWidth, &Sdl2d.presentedHeight);
         Sdl2d.presentedClear = PlatScreen.clearColor;
@@ -361,6 +548,8 @@ bool PlatBackendPresent() {
 
 void PlatBackendClear(uint32_t color) {
     if (!Sdl2d.renderer || !Sdl2d.back) return;
+    DropPixels();
+    Sdl2d.magnify = nullptr;
     UseTarget(Sdl2d.back);
     FillTarget(color);
 }
@@ -385,13 +574,16 @@ bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* he
     if (w <= 0 || h <= 0) return false;
     SDL_Texture* picture = Sdl2d.front;
     SDL_Texture* scratch = nullptr;
-    if (!Sdl2d.front || PlatScreen.width != w || PlatScreen.height != h) {
+    if (!Sdl2d.front || Sdl2d.presentedMagnify || PlatScreen.width != w || PlatScreen.height != h) {
         scratch = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_TARGET, w, h);
         if (!scratch) return false;
         UseTarget(scratch);
         FillTarget(Sdl2d.presentedClear);
-        if (Sdl2d.front) {
+        if (Sdl2d.presentedMagnify) {
+            SDL_SetTextureScaleMode(Sdl2d.presentedMagnify, SDL_ScaleModeNearest);
+            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.presentedMagnify, &Sdl2d.presentedFrom, nullptr);
+        } else if (Sdl2d.front) {
             SDL_SetTextureScaleMode(Sdl2d.front, ScaleMode(Sdl2d.presentedQuality));
             SDL_RenderCopy(Sdl2d.renderer, Sdl2d.front, nullptr, nullptr);
         }

@@ -29,24 +29,11 @@ uintptr_t PreferredBase = 0;
 // 0 idle, 1 looking up the line, 2 reporting.
 volatile LONG FaultPhase = 0;
 
-// The innermost frame of the best rank seen so far.
-struct FaultSite {
-    int rank = 0;
-    int line = 0;
-    char file[PlatFaultPathSize] = {};
-};
-FaultSite Site;
+PlatFaultSite Site;
 
 // One frame's file and line: kept when it ranks above what was found.
 int OnLine(void*, uintptr_t, const char* file, int line, const char*) {
-    const int rank = PlatFaultFileRank(file);
-    if (rank > Site.rank && line > 0) {
-        Site.rank = rank;
-        Site.line = line;
-        std::strncpy(Site.file, file, sizeof Site.file - 1);
-        Site.file[sizeof Site.file - 1] = '\0';
-    }
-    return Site.rank == 3 ? 1 : 0;
+    return PlatFaultConsider(Site, file, line) ? 1 : 0;
 }
 
 // Lookup errors leave the line unknown.
@@ -84,7 +71,7 @@ void LookUp(uintptr_t pc) {
 // Resolves the source line of the fault into Site: the faulting instruction,
 // then the callers.
 void FindFaultSite(const EXCEPTION_POINTERS* info) {
-    Site = FaultSite();
+    Site = PlatFaultSite();
     LookUp(reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress));
     CONTEXT c = *info->ContextRecord;
     for (int i = 0; i < MaxCallerFrames && Site.rank < 3; i++) {
@@ -133,7 +120,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
         report.code = info->ExceptionRecord->ExceptionCode;
         FindFaultSite(info);
     } else {
-        Site = FaultSite(); // the lookup itself faulted
+        Site = PlatFaultSite(); // the lookup itself faulted
     }
     InterlockedExchange(&FaultPhase, 2);
     file[0] = '\0';

@@ -2,15 +2,10 @@
 // console or other device) that are not directories and lie within a size
 // budget, the size taken from the open handle.
 #include "PlatformFiles.h"
+#include "common/PlatFileTypes.h"
 
 #include <cstdio>
 #include <windows.h>
-
-struct PlatFile {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    int64_t size = 0;
-    int64_t pos = 0;
-};
 
 // Returns the open file, or null; see the header. A file another program
 // holds without sharing its reading is refused like a missing one.
@@ -28,13 +23,9 @@ PlatFile* PlatFileOpen(const std::string& path, int64_t maxBytes) {
         return nullptr;
     }
     auto* file = new PlatFile;
-    file->handle = h;
+    file->handle = reinterpret_cast<intptr_t>(h);
     file->size = size.QuadPart;
     return file;
-}
-
-int64_t PlatFileSize(const PlatFile* file) {
-    return file ? file->size : 0;
 }
 
 // Returns the count read from the position on, never past the size.
@@ -50,8 +41,8 @@ int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes) {
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         const int64_t left = want - got;
         DWORD n = 0;
-        if (!ReadFile(file->handle, to + got, left > (1 << 30) ? DWORD(1) << 30 : DWORD(left), &n,
-                      &at)) {
+        if (!ReadFile(reinterpret_cast<HANDLE>(file->handle), to + got,
+                      left > (1 << 30) ? DWORD(1) << 30 : DWORD(left), &n, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             return -1;
         }
@@ -62,36 +53,8 @@ int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes) {
     return got;
 }
 
-// Moves the position; false for one outside the file.
-bool PlatFileSeek(PlatFile* file, int64_t offset, int whence) {
-    if (!file) return false;
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return false;
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->pos : file->size;
-    if (offset > file->size || offset < -file->size) return false;
-    const int64_t to = base + offset;
-    if (to < 0 || to > file->size) return false;
-    file->pos = to;
-    return true;
-}
-
-int64_t PlatFileTell(const PlatFile* file) {
-    return file ? file->pos : -1;
-}
-
 void PlatFileClose(PlatFile* file) {
     if (!file) return;
-    CloseHandle(file->handle);
+    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
     delete file;
-}
-
-// Returns whether the whole file, as it was sized at opening, is in `bytes`.
-bool PlatReadFile(const std::string& path, std::string* bytes, int64_t maxBytes) {
-    PlatFile* file = PlatFileOpen(path, maxBytes);
-    if (!file) return false;
-    bytes->assign(static_cast<size_t>(file->size), '\0');
-    const int64_t got = PlatFileRead(file, bytes->data(), file->size);
-    PlatFileClose(file);
-    if (got < 0) return false;
-    bytes->resize(static_cast<size_t>(got));
-    return true;
 }

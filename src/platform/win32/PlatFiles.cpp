@@ -1,17 +1,15 @@
 // Directory listing, current directory, path form and lower-casing on Windows,
 // in the ANSI code page.
 #include "PlatformFiles.h"
+#include "common/PlatFileTypes.h"
 
 #include <climits>
 #include <windows.h>
 
-struct PlatDirListing {
+struct PlatDirSystem {
     HANDLE find = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAA data{};
     bool first = true; // `data` holds the first entry, not yet handed out
-    std::string name;
-    bool isDirectory = false;
-    int64_t size = 0;
 };
 
 // "\" separators; "/" is accepted everywhere a path is taken.
@@ -26,21 +24,24 @@ PlatDirListing* PlatDirStart(const std::string& path, const char* pattern) {
     std::string spec = PlatNativePath(path);
     if (!spec.empty() && spec.back() != '\\') spec += '\\';
     spec += pattern ? pattern : "*";
-    auto* listing = new PlatDirListing;
-    listing->find = FindFirstFileA(spec.c_str(), &listing->data);
-    if (listing->find == INVALID_HANDLE_VALUE) {
-        delete listing;
+    auto* system = new PlatDirSystem;
+    system->find = FindFirstFileA(spec.c_str(), &system->data);
+    if (system->find == INVALID_HANDLE_VALUE) {
+        delete system;
         return nullptr;
     }
+    auto* listing = new PlatDirListing;
+    listing->system = system;
     return listing;
 }
 
 // Junctions and directory links count as the directories they lead to.
 bool PlatDirNext(PlatDirListing* listing) {
     if (!listing) return false;
-    if (!listing->first && !FindNextFileA(listing->find, &listing->data)) return false;
-    listing->first = false;
-    const WIN32_FIND_DATAA& d = listing->data;
+    PlatDirSystem* system = listing->system;
+    if (!system->first && !FindNextFileA(system->find, &system->data)) return false;
+    system->first = false;
+    const WIN32_FIND_DATAA& d = system->data;
     listing->name = d.cFileName;
     listing->isDirectory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     listing->size = listing->isDirectory
@@ -49,19 +50,10 @@ bool PlatDirNext(PlatDirListing* listing) {
     return true;
 }
 
-const std::string& PlatDirName(const PlatDirListing* listing) {
-    return listing->name;
-}
-bool PlatDirIsDirectory(const PlatDirListing* listing) {
-    return listing->isDirectory;
-}
-int64_t PlatDirSize(const PlatDirListing* listing) {
-    return listing->size;
-}
-
 void PlatDirFinish(PlatDirListing* listing) {
     if (!listing) return;
-    FindClose(listing->find);
+    FindClose(listing->system->find);
+    delete listing->system;
     delete listing;
 }
 

@@ -2,8 +2,8 @@
 // hints after a tab, separators, shown modally by TrackPopupMenu.
 #include "PlatformWindow.h"
 #include "sdl/PlatWindowInternal.h"
+#include "win32/PlatWin32.h"
 
-#include <SDL_syswm.h>
 #include <map>
 #include <vector>
 #include <windows.h>
@@ -26,16 +26,6 @@ HMENU BuildingMenu(int menu) {
     auto it = Menus.find(menu);
     if (it == Menus.end()) return nullptr;
     return it->second.building.empty() ? it->second.root : it->second.building.back();
-}
-
-// The game window's handle, or null.
-HWND Handle(int window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_Window* sdl = PlatSdlWindow(window);
-    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-        return nullptr;
-    return info.info.win.window;
 }
 
 // Destroys a menu and, with it, its submenus.
@@ -79,7 +69,7 @@ void PlatMenuAddSeparator(int menu) {
 // mouse button works) and posts the chosen command.
 void PlatMenuShow(int menu, int window, int screenX, int screenY) {
     auto it = Menus.find(menu);
-    HWND hwnd = Handle(window);
+    HWND hwnd = PlatWin32Handle(PlatSdlWindow(window));
     if (it == Menus.end() || !it->second.root || !hwnd) return;
     SetForegroundWindow(hwnd);
     const UINT_PTR chosen = static_cast<UINT_PTR>(TrackPopupMenu(

@@ -1,12 +1,11 @@
 // The Windows side of an SDL window: its real style bits, and the drag by
 // the title bar that the system itself runs.
 #include "sdl/PlatWindowNative.h"
+#include "win32/PlatWin32.h"
 
 #include <SDL_syswm.h>
-#include <windows.h>
 
-// The window's handle, or null.
-static HWND Handle(SDL_Window* window) {
+HWND PlatWin32Handle(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
@@ -16,7 +15,7 @@ static HWND Handle(SDL_Window* window) {
 
 // Writes the bits and has the frame drawn anew; the caller restores the inner size.
 void PlatNativeSetStyle(SDL_Window* window, uint32_t style) {
-    HWND hwnd = Handle(window);
+    HWND hwnd = PlatWin32Handle(window);
     if (!hwnd) return;
     // Visibility and the maximised and minimised states are the window's own.
     const LONG keep = GetWindowLongA(hwnd, GWL_STYLE) & (WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
@@ -26,13 +25,13 @@ void PlatNativeSetStyle(SDL_Window* window, uint32_t style) {
 }
 
 uint32_t PlatNativeGetStyle(SDL_Window* window, uint32_t lastSet) {
-    HWND hwnd = Handle(window);
+    HWND hwnd = PlatWin32Handle(window);
     return hwnd ? static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE)) : lastSet;
 }
 
 // The system's own move loop, as a press on the caption starts it.
 void PlatNativeDrag(SDL_Window* window) {
-    HWND hwnd = Handle(window);
+    HWND hwnd = PlatWin32Handle(window);
     if (!hwnd || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
     ReleaseCapture();
     SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);

@@ -65,6 +65,7 @@ inline void ExpectStartsKillsAndEnds(const Case& c) {
     // Where the system does not enforce the limit (wine ignores a job's), the
     // measured peak is what holds the child to it.
     if (AddressLimit > 0) {
+        EXPECT_GT(run.peakKiB, 0) << "the peak was not measured";
         EXPECT_LT(run.peakKiB, static_cast<int64_t>(AddressLimit / 1024));
     }
     const auto [peak, lines] = PeakDebris(ReadFileBytes(dir.path + "/trace.jsonl"));

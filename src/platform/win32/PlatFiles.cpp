@@ -101,10 +101,11 @@ namespace {
 std::string Recode(const std::string& text, UINT from, UINT to) {
     if (text.empty() || text.size() > INT32_MAX / 4) return "";
     const int length = static_cast<int>(text.size());
-    const int wide = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
+    const int wide =
+        MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
     if (wide <= 0) return "";
     std::wstring w(static_cast<size_t>(wide), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), length, w.data(), wide);
+    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, w.data(), wide);
     const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
     const int bytes = WideCharToMultiByte(to, flags, w.data(), wide, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return "";
@@ -115,10 +116,12 @@ std::string Recode(const std::string& text, UINT from, UINT to) {
 
 } // namespace
 
+// Returns UTF-8 `utf8` in the ANSI code page.
 std::string PlatTextFromUtf8(const std::string& utf8) {
     return Recode(utf8, CP_UTF8, CP_ACP);
 }
 
+// Returns ANSI code page `text` in UTF-8.
 std::string PlatUtf8FromText(const std::string& text) {
     return Recode(text, CP_ACP, CP_UTF8);
 }

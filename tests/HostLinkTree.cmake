@@ -1,6 +1,6 @@
 # Makes the folder links that the Windows tests index: loops back to an
-# ancestor, to a folder itself and between two folders, and 24 levels each
-# linked twice to the next. Run by the build machine's CMake, because wine
+# ancestor, to a folder itself and between two folders, 24 levels each linked
+# twice to the next, and a link to the file system's root. Run by the build machine's CMake, because wine
 # cannot make links of its own; the machine's links show through it as the
 # folders they lead to.
 #   cmake -DROOT=<folder> -P HostLinkTree.cmake
@@ -27,3 +27,6 @@ foreach(level RANGE 0 23)
   file(CREATE_LINK "../level${next}" "${branches}/level${level}/b" SYMBOLIC)
 endforeach()
 file(WRITE "${branches}/level24/file.txt" "x")
+
+file(MAKE_DIRECTORY "${ROOT}/to_root")
+file(CREATE_LINK "/" "${ROOT}/to_root/everything" SYMBOLIC)

@@ -39,12 +39,11 @@ inline std::pair<int64_t, int> PeakDebris(const std::string& trace) {
     return {peak, lines};
 }
 
-// Builds `c`'s root, then starts the replay tool on it and checks the run.
-inline void ExpectStartsKillsAndEnds(const Case& c) {
+// Starts the replay tool with `root` laid over the real data and checks the
+// run against `c`, whose root it is; `c.build` is not called.
+inline void ExpectStartsKillsAndEndsOn(const std::string& root, const Case& c) {
     ::testing::Test::RecordProperty("input", c.what);
     TempDir dir;
-    const std::string root = dir.path + "/hostile";
-    c.build(root);
     WriteFile(dir.path + "/kill.keys", "2 menu 9\n3 menu 9\n4 menu 9\n");
 #if defined(__SANITIZE_ADDRESS__)
     const char* options = std::getenv("ASAN_OPTIONS");
@@ -72,6 +71,13 @@ inline void ExpectStartsKillsAndEnds(const Case& c) {
     EXPECT_EQ(lines, Frames);
     EXPECT_GE(peak, c.minPeakDebris) << c.what;
     EXPECT_LE(peak, static_cast<int64_t>(MaxDebris));
+}
+
+// Builds `c`'s root, then starts the replay tool on it and checks the run.
+inline void ExpectStartsKillsAndEnds(const Case& c) {
+    TempDir dir;
+    c.build(dir.path + "/hostile");
+    ExpectStartsKillsAndEndsOn(dir.path + "/hostile", c);
 }
 
 } // namespace hostile

@@ -1,6 +1,7 @@
 // The hostile start-up on what only Windows holds: every asset, and a pack
 // of them, held open by another process without any sharing while the game
-// starts. Each must fail to load silently, as a FIFO does elsewhere.
+// starts, each of which must fail to load silently, as a FIFO does
+// elsewhere; and roots of folder links that loop, branch or reach the root.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -62,6 +63,24 @@ const hostile::Case Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(Cases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Roots of folder links, which wine cannot make: the build machine made them
+// (HostLinkTree.cmake) in VREM_LINK_TREE, each in the folder named as its case.
+class LinkedHostile : public ::testing::TestWithParam<hostile::Case> {};
+
+TEST_P(LinkedHostile, StartsKillsAndEndsWithinOneGibibyte) {
+    hostile::ExpectStartsKillsAndEndsOn(VREM_LINK_TREE "/" + std::string(GetParam().name),
+                                        GetParam());
+}
+
+const hostile::Case LinkedCases[] = {
+    {"branches", "24 levels of folders, each holding two links to the next", nullptr, 1},
+    {"loops", "links to an ancestor, to their own folder and between two folders", nullptr, 1},
+    {"to_root", "a link to the file system's root", nullptr, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, LinkedHostile, ::testing::ValuesIn(LinkedCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

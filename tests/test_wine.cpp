@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -229,6 +228,41 @@ struct Game {
     const char* title;
 };
 
+// `line` without a trailing " id <digits>", the platform's own menu identifier.
+std::string WithoutTrailingId(const std::string& line) {
+    const size_t at = line.rfind(" id ");
+    if (at == std::string::npos || at + 4 == line.size()) return line;
+    for (size_t i = at + 4; i < line.size(); i++)
+        if (line[i] < '0' || line[i] > '9') return line;
+    return line.substr(0, at);
+}
+
+// `text` with each doubled backslash made single again.
+std::string UndoubledBackslashes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        out += text[i];
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') i++;
+    }
+    return out;
+}
+
+// True when `text` is "Line: <n>| Code: Invalid memory access| File: \<path>"
+// with n > 0; sets the line and the path (with its leading backslash).
+bool ParseFaultText(const std::string& text, int* line, std::string* file) {
+    const std::string head = "Line: ", middle = "| Code: Invalid memory access| File: \\";
+    if (text.rfind(head, 0) != 0) return false;
+    size_t at = head.size();
+    const size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
+    if (at == digits || text[digits] == '0' || at - digits > 6) return false;
+    if (text.compare(at, middle.size(), middle) != 0 || text.size() == at + middle.size())
+        return false;
+    *line = std::stoi(text.substr(digits, at - digits));
+    *file = text.substr(at + middle.size() - 1);
+    return true;
+}
+
 void PrintTo(const Game& game, std::ostream* out) {
     *out << game.exe;
 }
@@ -372,9 +406,7 @@ TEST_P(WineGame, WindowZoomFullScreenMenuAndExit) {
     std::string items;
     for (const std::string& line : menu.raw)
         items +=
-            (line.rfind("popup", 0) == 0 ? "popup"
-                                         : std::regex_replace(line, std::regex(" id \\d+$"), "")) +
-            "\n";
+            (line.rfind("popup", 0) == 0 ? std::string("popup") : WithoutTrailingId(line)) + "\n";
     EXPECT_EQ(items, "popup\n"
                      "  item Display submenu\n"
                      "    item Stretch\\tF1\n"
@@ -457,21 +489,18 @@ TEST_P(WineGame, FaultShowsTheReportBoxAndExitsZero) {
     EXPECT_EQ(box.All("button"), std::vector<std::string>{"OK default focus"});
     ASSERT_EQ(box.All("text").size(), 1u);
     // wintool doubles backslashes.
-    const std::string text = std::regex_replace(box.Get("text"), std::regex("\\\\\\\\"), "\\");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(
-        text, m,
-        std::regex("Line: ([1-9][0-9]*)\\| Code: Invalid memory access\\| File: (\\\\.+)")))
-        << text;
+    const std::string text = UndoubledBackslashes(box.Get("text"));
+    int lineNumber = 0;
+    std::string file;
+    ASSERT_TRUE(ParseFaultText(text, &lineNumber, &file)) << text;
     // The file is one of the program's sources, and the line one of it.
-    std::string file = m[2].str();
     for (char& c : file)
         if (c == '\\') c = '/';
     const fs::path source = fs::path(VREM_TEST_SOURCE_DIR) / ".." / "src" / file.substr(1);
     ASSERT_TRUE(fs::is_regular_file(source)) << text;
     std::istringstream lines(ReadFileBytes(source.string()));
     std::string line;
-    for (int n = std::stoi(m[1].str()); n > 0 && std::getline(lines, line);) n--;
+    for (int n = lineNumber; n > 0 && std::getline(lines, line);) n--;
     EXPECT_TRUE(lines) << text << ": past the end of the file";
     EXPECT_NE(line.find_first_not_of(" \t"), std::string::npos) << text << ": a blank line";
 

@@ -373,7 +373,10 @@ int32_t Move(Body& body, const Body& other, Probe probe, Body* pushed) {
 // look-up per probe, in a loop of its own that stays in registers.
 int32_t MoveCell(Body& body, const DotField& f) {
     const float vx = body.vx, vy = body.vy;
-    const int32_t n = NearestInt(RoundUp(MaxF(std::fabs(vx), std::fabs(vy))));
+    const float most = MaxF(std::fabs(vx), std::fabs(vy));
+    // Most particles move under a pixel a frame: one pass, without the
+    // conversions' latency.
+    const int32_t n = most <= 1.0f ? (most > 0.0f ? 1 : 0) : NearestInt(RoundUp(most));
     if (n <= 0) return 0;
     if (int64_t{n} + 1 > ShortMove) return Move<false>(body, *f.other, CellProbe{&f}, nullptr);
     const float sx = n == 1 ? vx : vx / static_cast<float>(n);

@@ -130,17 +130,8 @@ class WineGame : public WineTest, public ::testing::WithParamInterface<Game> {
                 *why += ", no screenshot";
                 return false;
             }
-            *why += ", colours " + std::to_string(ColourCount(*shot));
-            if (ColourCount(*shot) < 16) return false; // not drawn yet
-            if (!BlockAligned(*shot, zoom)) {
-                *why += ", not in blocks of " + std::to_string(zoom);
-                return false;
-            }
-            if (PixelsOf(*shot, BackgroundColor) != 0) {
-                *why += ", background showing";
-                return false;
-            }
-            return true;
+            *why += ",";
+            return LevelDrawn(*shot, zoom, BackgroundColor, why);
         });
     }
     // The level at `zoom`: blocks of exactly that size, not larger ones.

@@ -75,6 +75,20 @@ size_t ColourCount(const Shot& s) {
     return std::set<uint32_t>(s.pixels.begin(), s.pixels.end()).size();
 }
 
+bool LevelDrawn(const Shot& s, int zoom, uint32_t background, std::string* why) {
+    *why += " colours " + std::to_string(ColourCount(s));
+    if (ColourCount(s) < 16) return false; // not drawn yet
+    if (!BlockAligned(s, zoom)) {
+        *why += ", not in blocks of " + std::to_string(zoom);
+        return false;
+    }
+    if (PixelsOf(s, background) != 0) {
+        *why += ", background showing";
+        return false;
+    }
+    return true;
+}
+
 size_t MiddleOnlyColours(const Shot& s, int zoom, int nearWorld, int farWorld) {
     std::set<uint32_t> near, far;
     const int cx = s.width / 2, cy = s.height / 2;

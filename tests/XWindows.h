@@ -36,6 +36,11 @@ bool BlockAligned(const Shot& s, int zoom);
 size_t PixelsOf(const Shot& s, uint32_t rgb);
 // Number of different colours in the picture.
 size_t ColourCount(const Shot& s);
+// True when the picture shows the level drawn at `zoom`: many colours, every
+// one in whole blocks, and nowhere the `background` clear colour (a window
+// just resized can show part of an earlier frame until the next one is
+// drawn). Else false, with the reason added to `why`.
+bool LevelDrawn(const Shot& s, int zoom, uint32_t background, std::string* why);
 // Colours near the middle (within `nearWorld` world pixels at `zoom` screen
 // pixels each) found nowhere beyond `farWorld` world pixels from it: what a
 // sprite drawn there adds.

@@ -81,22 +81,9 @@ class GameUnderX : public ::testing::TestWithParam<const char*> {
                 *why = "no screenshot";
                 return false;
             }
-            std::ostringstream w;
-            w << shot->width << "x" << shot->height << " colours " << ColourCount(*shot);
-            *why = w.str();
+            *why = std::to_string(shot->width) + "x" + std::to_string(shot->height);
             if ((wantW && shot->width != wantW) || (wantH && shot->height != wantH)) return false;
-            if (ColourCount(*shot) < 16) return false; // not drawn yet
-            if (!BlockAligned(*shot, zoom)) {
-                *why += " not in blocks of " + std::to_string(zoom);
-                return false;
-            }
-            // A window the manager has just resized can show part of an
-            // earlier frame until the game draws the next one.
-            if (PixelsOf(*shot, BackgroundColor) != 0) {
-                *why += " background showing";
-                return false;
-            }
-            return true;
+            return LevelDrawn(*shot, zoom, BackgroundColor, why);
         });
     }
     // A level picture at `zoom`: exact zoom-sized blocks (not larger ones)

@@ -144,7 +144,8 @@ bool PlatVideoInit() {
     return true;
 }
 
-// Opens the window shown at once; false without a display.
+// Opens the window and shows it once its style and size are set, so it never
+// appears with SDL's own frame first; false without a display.
 bool PlatWindowOpen(int window, const std::string& title, int innerWidth, int innerHeight,
                     uint32_t style) {
     if (!PlatVideoInit()) return false;
@@ -153,7 +154,7 @@ bool PlatWindowOpen(int window, const std::string& title, int innerWidth, int in
         return false;
     }
     CloseWindow(window);
-    uint32_t flags = SDL_WINDOW_SHOWN | PlatWindowCreateFlags;
+    uint32_t flags = SDL_WINDOW_HIDDEN | PlatWindowCreateFlags;
     if (style & StyleThickFrame) flags |= SDL_WINDOW_RESIZABLE;
     if (!(style & PlatStyleBorder)) flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* sdl = SDL_CreateWindow(PlatLatin1ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
@@ -163,6 +164,7 @@ bool PlatWindowOpen(int window, const std::string& title, int innerWidth, int in
     // The system's own style bits, then the inner size asked for under them.
     PlatNativeSetStyle(sdl, style);
     SDL_SetWindowSize(sdl, innerWidth < 1 ? 1 : innerWidth, innerHeight < 1 ? 1 : innerHeight);
+    SDL_ShowWindow(sdl);
     WindowRecord& w = Windows[window];
     w.sdl = sdl;
     w.style = style;

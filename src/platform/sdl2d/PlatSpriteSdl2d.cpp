@@ -3,7 +3,7 @@
 // presented. SDL's accelerated renderer serves where there is one, its
 // software renderer elsewhere (headless as well).
 #include "common/PlatSpriteBackend.h"
-#include "common/PlatSpriteCommon.h"
+#include "sdl2d/PlatSdl2dState.h"
 #include "sdl/PlatWindowInternal.h"
 
 #include <SDL.h>
@@ -13,62 +13,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-struct SpriteTextures {
-    SDL_Texture* color = nullptr;
-    SDL_Texture* white = nullptr; // for silhouettes: white, with the sprite's alpha
-    bool grabbed = false;         // `color` is a render target filled by grabs
-    int width = 0, height = 0;    // size of `color`
-    std::vector<uint8_t> alpha;   // alpha per pixel of a made sprite
-};
-
-// Everything the back-end holds.
-struct Sdl2dState {
-    bool videoStarted = false;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Window* rendererWindow = nullptr;
-    bool vsync = false;
-    // SDL's software renderer snaps the corners of triangles to whole pixels
-    // and texture coordinates to whole texels; it gets transformed quads
-    // pre-sampled.
-    bool software = false;
-    // Pixel format of the frames and grabs: the window's own on the software
-    // renderer, so copies between them and to the window are plain copies.
-    Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
-    std::vector<PlatTexelRun> runs;
-    std::vector<SDL_Vertex> runVertices;
-    std::vector<int> runIndices;
-    // Two frames: drawing goes to back; front keeps the picture last presented.
-    SDL_Texture* back = nullptr;
-    SDL_Texture* front = nullptr;
-    SDL_Texture* target = nullptr;
-    bool presented = false;
-    int presentedWidth = 0;
-    int presentedHeight = 0;
-    uint32_t presentedClear = 0;
-    int presentedQuality = 0;
-    std::vector<SpriteTextures> textures; // indexed by sprite number
-    // One-pixel draws on the software renderer are written into this layer
-    // (transparent elsewhere) and copied over the back frame in one go before
-    // anything else is drawn there.
-    SDL_Texture* pixels = nullptr;
-    uint8_t* pixelRows = nullptr; // while locked
-    int pixelPitch = 0;
-    SDL_Rect pixelArea{}; // what was written since the last copy; w 0 when nothing
-    // One-pixel draws elsewhere: a white texel tinted per draw.
-    SDL_Texture* white = nullptr;
-    // A grabbed rectangle magnified over the whole back frame, held back so
-    // that the present copies it to the window in one pass; drawn into the
-    // back frame if anything else comes first.
-    SDL_Texture* magnify = nullptr;
-    SDL_Rect magnifyFrom{};
-    // What the last present copied to the window when it was such a rectangle.
-    SDL_Texture* presentedMagnify = nullptr;
-    SDL_Rect presentedFrom{};
-};
-
 Sdl2dState Sdl2d;
+
+namespace {
 
 // Texture slot of a valid sprite number, grown on demand.
 SpriteTextures& TexturesOf(int sprite) {
@@ -96,20 +43,9 @@ void ReleaseAllTextures() {
     Sdl2d.textures.clear();
 }
 
-// Makes `target` the renderer's target (null: the window) if it is not already.
-void UseTarget(SDL_Texture* target) {
-    if (!Sdl2d.renderer || Sdl2d.target == target) return;
-    SDL_SetRenderTarget(Sdl2d.renderer, target);
-    Sdl2d.target = target;
-}
-
-SDL_ScaleMode ScaleMode(int quality) {
-    return quality == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-}
-
 // Destroys the two frame textures and the pixel layer.
 void ReleaseFrames() {
-    UseTarget(nullptr);
+    Sdl2dUseTarget(nullptr);
     if (Sdl2d.pixels) SDL_DestroyTexture(Sdl2d.pixels);
     Sdl2d.pixels = nullptr;
     Sdl2d.pixelRows = nullptr;
@@ -164,25 +100,10 @@ SDL_Renderer* RendererFor(SDL_Window* window) {
     return Sdl2d.renderer;
 }
 
-// A new, transparent RGBA texture; null on failure.
-SDL_Texture* MakeStaticTexture(int width, int height, const uint8_t* rgba) {
-    SDL_Texture* t = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_RGBA32,
-                                       SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!t) return nullptr;
-    if (rgba) {
-        SDL_UpdateTexture(t, nullptr, rgba, width * 4);
-    } else {
-        std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
-        SDL_UpdateTexture(t, nullptr, zero.data(), width * 4);
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    return t;
-}
-
 // Gives the sprite a made, transparent texture of its size; false on failure.
 bool MakeSpriteTexture(const PlatSpriteRecord& s, SpriteTextures& t) {
     ReleaseTextures(t);
-    t.color = MakeStaticTexture(s.width, s.height, nullptr);
+    t.color = Sdl2dMakeStaticTexture(s.width, s.height, nullptr);
     if (!t.color) return false;
     t.width = s.width;
     t.height = s.height;
@@ -196,7 +117,7 @@ SDL_Texture* WhiteTexture(SpriteTextures& t) {
     std::vector<uint8_t> rgba(size_t(t.width) * size_t(t.height) * 4, 255);
     if (!t.alpha.empty())
         for (size_t i = 0; i < t.alpha.size(); ++i) rgba[i * 4 + 3] = t.alpha[i];
-    t.white = MakeStaticTexture(t.width, t.height, rgba.data());
+    t.white = Sdl2dMakeStaticTexture(t.width, t.height, rgba.data());
     return t.white;
 }
 
@@ -255,67 +176,6 @@ void DrawRectangle(SDL_Texture* texture, const PlatSpriteRecord& s, const PlatQu
                           static_cast<SDL_RendererFlip>(flip));
 }
 
-// Copies the pixels written into the layer over the back frame and empties
-// the layer again; call before anything else draws into the back frame.
-void FlushPixels() {
-    SDL_Rect& a = Sdl2d.pixelArea;
-    if (!Sdl2d.pixels || a.w == 0) return;
-    SDL_UnlockTexture(Sdl2d.pixels);
-    Sdl2d.pixelRows = nullptr;
-    UseTarget(Sdl2d.back);
-    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.pixels, &a, &a);
-    ++PlatDrawCalls;
-    // Locking waits for the copy above, which reads the layer.
-    void* rows = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(Sdl2d.pixels, &a, &rows, &pitch) == 0) {
-        for (int y = 0; y < a.h; ++y)
-            std::memset(static_cast<uint8_t*>(rows) + size_t(y) * size_t(pitch), 0,
-                        size_t(a.w) * 4);
-        SDL_UnlockTexture(Sdl2d.pixels);
-    }
-    a = SDL_Rect{};
-}
-
-// Forgets what was written into the layer without copying it (the back frame
-// is cleared or replaced).
-void DropPixels() {
-    SDL_Rect& a = Sdl2d.pixelArea;
-    if (!Sdl2d.pixels || a.w == 0) return;
-    for (int y = 0; y < a.h; ++y)
-        std::memset(Sdl2d.pixelRows + size_t(a.y + y) * size_t(Sdl2d.pixelPitch) + size_t(a.x) * 4,
-                    0, size_t(a.w) * 4);
-    SDL_UnlockTexture(Sdl2d.pixels);
-    Sdl2d.pixelRows = nullptr;
-    a = SDL_Rect{};
-}
-
-// A pixel as a copy of a white texel, tinted: renderers without the layer.
-void DrawWhiteTexel(int x, int y, uint32_t color) {
-    if (!Sdl2d.white) {
-        const uint8_t texel[4] = {255, 255, 255, 255};
-        Sdl2d.white = MakeStaticTexture(1, 1, texel);
-        if (!Sdl2d.white) return;
-    }
-    UseTarget(Sdl2d.back);
-    SDL_SetTextureColorMod(Sdl2d.white, PlatRed(color), PlatGreen(color), PlatBlue(color));
-    SDL_SetTextureAlphaMod(Sdl2d.white, 255);
-    const SDL_Rect to = {x, y, 1, 1};
-    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.white, nullptr, &to);
-    ++PlatDrawCalls;
-}
-
-// Draws a held-back magnification into the back frame after all.
-void Materialize() {
-    if (!Sdl2d.magnify) return;
-    UseTarget(Sdl2d.back);
-    SDL_SetTextureColorMod(Sdl2d.magnify, 255, 255, 255);
-    SDL_SetTextureAlphaMod(Sdl2d.magnify, 255);
-    SDL_SetTextureScaleMode(Sdl2d.magnify, SDL_ScaleModeNearest);
-    SDL_RenderCopy(Sdl2d.renderer, Sdl2d.magnify, &Sdl2d.magnifyFrom, nullptr);
-    Sdl2d.magnify = nullptr;
-}
-
 // True when the quad of grabbed texture `t` magnifies it, unmirrored, by one
 // whole factor over the whole back frame, which the window shows unscaled:
 // the present can then copy it straight to the window.
@@ -333,14 +193,37 @@ bool WholeMagnify(const SpriteTextures& t, const PlatQuad& q, SDL_Color mod) {
            w / t.width == h / t.height;
 }
 
-// Fills the current target with a 0x00BBGGRR colour.
-void FillTarget(uint32_t color) {
+} // namespace
+
+void Sdl2dUseTarget(SDL_Texture* target) {
+    if (!Sdl2d.renderer || Sdl2d.target == target) return;
+    SDL_SetRenderTarget(Sdl2d.renderer, target);
+    Sdl2d.target = target;
+}
+
+SDL_ScaleMode Sdl2dScaleMode(int quality) {
+    return quality == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
+
+SDL_Texture* Sdl2dMakeStaticTexture(int width, int height, const uint8_t* rgba) {
+    SDL_Texture* t = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_RGBA32,
+                                       SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!t) return nullptr;
+    if (rgba) {
+        SDL_UpdateTexture(t, nullptr, rgba, width * 4);
+    } else {
+        std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
+        SDL_UpdateTexture(t, nullptr, zero.data(), width * 4);
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+void Sdl2dFillTarget(uint32_t color) {
     SDL_SetRenderDrawBlendMode(Sdl2d.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(Sdl2d.renderer, PlatRed(color), PlatGreen(color), PlatBlue(color), 255);
     SDL_RenderClear(Sdl2d.renderer);
 }
-
-} // namespace
 
 // Starts SDL's video; the renderer is made with the screen.
 void PlatBackendInit() {
@@ -382,8 +265,8 @@ void PlatBackendOpenScreen() {
     }
     for (SDL_Texture* frame : {Sdl2d.front, Sdl2d.back}) {
         if (!frame) continue;
-        UseTarget(frame);
-        FillTarget(PlatScreen.clearColor);
+        Sdl2dUseTarget(frame);
+        Sdl2dFillTarget(PlatScreen.clearColor);
     }
 }
 
@@ -413,8 +296,8 @@ void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) 
         if (!reuse) ReleaseTextures(t);
         return;
     }
-    FlushPixels();
-    Materialize();
+    Sdl2dFlushPixels();
+    Sdl2dMaterialize();
     if (!reuse) ReleaseTextures(t);
     if (!reuse) {
         t.color = SDL_CreateTexture(Sdl2d.renderer, Sdl2d.frameFormat, SDL_TEXTUREACCESS_TARGET,
@@ -426,10 +309,10 @@ void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) 
         t.height = s.height;
     }
     SDL_Rect src = {x, y, s.width, s.height};
-    UseTarget(t.color);
+    Sdl2dUseTarget(t.color);
     SDL_SetTextureScaleMode(Sdl2d.back, SDL_ScaleModeNearest);
     SDL_RenderCopy(Sdl2d.renderer, Sdl2d.back, &src, nullptr);
-    UseTarget(Sdl2d.back);
+    Sdl2dUseTarget(Sdl2d.back);
 }
 
 void PlatBackendReleaseSprite(int sprite) {
@@ -449,16 +332,16 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
     SDL_Texture* texture = silhouette ? WhiteTexture(t) : t.color;
     if (!texture) return;
     const SDL_Color mod = {color[0], color[1], color[2], color[3]};
-    FlushPixels();
-    Materialize();
+    Sdl2dFlushPixels();
+    Sdl2dMaterialize();
     if (!silhouette && WholeMagnify(t, q, mod)) {
         Sdl2d.magnify = t.color;
         Sdl2d.magnifyFrom = {0, 0, t.width, t.height};
         ++PlatDrawCalls;
         return;
     }
-    UseTarget(Sdl2d.back);
-    SDL_SetTextureScaleMode(texture, ScaleMode(PlatScreen.quality));
+    Sdl2dUseTarget(Sdl2d.back);
+    SDL_SetTextureScaleMode(texture, Sdl2dScaleMode(PlatScreen.quality));
     ++PlatDrawCalls;
     // The software renderer rounds a rectangle's fractional corners its own way.
     const bool wholePixels = std::floor(q.x[0]) == q.x[0] && std::floor(q.x[2]) == q.x[2] &&
@@ -483,124 +366,8 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
     SDL_RenderGeometry(Sdl2d.renderer, texture, v, 4, Indices, 6);
 }
 
-// On the software renderer the pixel goes into the layer; elsewhere it is a
-// copy of a white texel, tinted.
-void PlatBackendDrawPixel(int x, int y, uint32_t color) {
-    // A locked layer means only pixels were drawn since it was flushed: no
-    // held-back magnification waits and the layer is where the pixel goes.
-    if (!Sdl2d.pixelRows) {
-        if (!Sdl2d.renderer || !Sdl2d.back) return;
-        Materialize();
-        if (!Sdl2d.pixels) {
-            DrawWhiteTexel(x, y, color);
-            return;
-        }
-        void* rows = nullptr;
-        if (SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &Sdl2d.pixelPitch) != 0) return;
-        Sdl2d.pixelRows = static_cast<uint8_t*>(rows);
-    }
-    reinterpret_cast<uint32_t*>(Sdl2d.pixelRows + size_t(y) * size_t(Sdl2d.pixelPitch))[x] =
-        0xFF000000u | uint32_t(PlatRed(color)) << 16 | uint32_t(PlatGreen(color)) << 8 |
-        PlatBlue(color);
-    SDL_Rect& a = Sdl2d.pixelArea;
-    if (a.w == 0) {
-        a = {x, y, 1, 1};
-        return;
-    }
-    const int x1 = std::max(a.x + a.w, x + 1), y1 = std::max(a.y + a.h, y + 1);
-    a.x = std::min(a.x, x);
-    a.y = std::min(a.y, y);
-    a.w = x1 - a.x;
-    a.h = y1 - a.y;
-}
-
-// Presents the back buffer stretched over the window.
-bool PlatBackendPresent() {
-    if (Sdl2d.renderer) {
-        FlushPixels();
-        UseTarget(nullptr);
-        // Either copy covers the whole window: only without a frame does the
-        // clear colour show.
-        Sdl2d.presentedMagnify = Sdl2d.magnify;
-        Sdl2d.presentedFrom = Sdl2d.magnifyFrom;
-        if (Sdl2d.magnify) {
-            SDL_SetTextureScaleMode(Sdl2d.magnify, SDL_ScaleModeNearest);
-            // A grab is opaque, so blending it would change nothing but the speed.
-            SDL_SetTextureBlendMode(Sdl2d.magnify, SDL_BLENDMODE_NONE);
-            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.magnify, &Sdl2d.magnifyFrom, nullptr);
-            SDL_SetTextureBlendMode(Sdl2d.magnify, SDL_BLENDMODE_BLEND);
-            Sdl2d.magnify = nullptr;
-        } else if (Sdl2d.back) {
-            SDL_SetTextureScaleMode(Sdl2d.back, ScaleMode(PlatScreen.quality));
-            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.back, nullptr, nullptr);
-        } else {
-            FillTarget(PlatScreen.clearColor);
-        }
-        SDL_GetRendererOutputSize(Sdl2d.renderer, &Sdl2d.presentedWidth, &Sdl2d.presentedHeight);
-        Sdl2d.presentedClear = PlatScreen.clearColor;
-        Sdl2d.presentedQuality = PlatScreen.quality;
-        SDL_RenderPresent(Sdl2d.renderer);
-        std::swap(Sdl2d.back, Sdl2d.front);
-        Sdl2d.presented = true;
-    }
-    return Sdl2d.vsync;
-}
-
-void PlatBackendClear(uint32_t color) {
-    if (!Sdl2d.renderer || !Sdl2d.back) return;
-    DropPixels();
-    Sdl2d.magnify = nullptr;
-    UseTarget(Sdl2d.back);
-    FillTarget(color);
-}
-
-void PlatBackendApplyPacing(bool on) {
-    if (!Sdl2d.renderer) return;
-    SDL_RenderSetVSync(Sdl2d.renderer, on ? 1 : 0);
-    SDL_RendererInfo info;
-    Sdl2d.vsync = on && SDL_GetRendererInfo(Sdl2d.renderer, &info) == 0 &&
-                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-}
-
 // SDL's renderer never culls: mirrored quads always show.
 void PlatSpriteBackfaceCulling(int) {}
-
-// Rebuilds the last presented picture (the front frame stretched as it was
-// shown) and reads it back.
-bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
-    if (!Sdl2d.renderer || !Sdl2d.presented) return false;
-    const int w = Sdl2d.presentedWidth;
-    const int h = Sdl2d.presentedHeight;
-    if (w <= 0 || h <= 0) return false;
-    SDL_Texture* picture = Sdl2d.front;
-    SDL_Texture* scratch = nullptr;
-    if (!Sdl2d.front || Sdl2d.presentedMagnify || PlatScreen.width != w || PlatScreen.height != h) {
-        scratch = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!scratch) return false;
-        UseTarget(scratch);
-        FillTarget(Sdl2d.presentedClear);
-        if (Sdl2d.presentedMagnify) {
-            SDL_SetTextureScaleMode(Sdl2d.presentedMagnify, SDL_ScaleModeNearest);
-            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.presentedMagnify, &Sdl2d.presentedFrom, nullptr);
-        } else if (Sdl2d.front) {
-            SDL_SetTextureScaleMode(Sdl2d.front, ScaleMode(Sdl2d.presentedQuality));
-            SDL_RenderCopy(Sdl2d.renderer, Sdl2d.front, nullptr, nullptr);
-        }
-        picture = scratch;
-    }
-    pixels->assign(size_t(w) * size_t(h), 0);
-    UseTarget(picture);
-    bool ok = SDL_RenderReadPixels(Sdl2d.renderer, nullptr, SDL_PIXELFORMAT_ABGR8888,
-                                   pixels->data(), w * 4) == 0;
-    UseTarget(Sdl2d.back);
-    if (scratch) SDL_DestroyTexture(scratch);
-    if (!ok) return false;
-    for (uint32_t& p : *pixels) p |= 0xFF000000u;
-    *width = w;
-    *height = h;
-    return true;
-}
 
 // Releases the renderer and everything made with it, then SDL's video.
 void PlatBackendEnd() {

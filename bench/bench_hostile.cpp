@@ -10,7 +10,8 @@
 #include <map>
 #include <string>
 
-#include "HostileCases.h"
+#include "HostileCasesPosix.h"
+#include "LimitedRun.h"
 
 namespace {
 
@@ -72,11 +73,13 @@ const bool Registered = [] {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    for (const hostile::Case& c : hostile::Cases())
-        benchmark::RegisterBenchmark((std::string("BM_StartUp/") + c.name).c_str(), BM_StartUp, &c)
-            ->UseManualTime()
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
+    for (const auto* cases : {&hostile::PortableCases(), &hostile::PosixCases()})
+        for (const hostile::Case& c : *cases)
+            benchmark::RegisterBenchmark((std::string("BM_StartUp/") + c.name).c_str(), BM_StartUp,
+                                         &c)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AssetTable.h"
+#include "BmpTestFiles.h"
 #include "Body.h"
 #include "Debris.h"
 #include "Main.h"
@@ -24,53 +25,11 @@
 
 namespace gameplay_test {
 
-struct Px {
-    uint8_t r, g, b, a;
-};
-
-inline void PutLe(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A 32-bit BMP with an alpha mask holding pixel(x, y) everywhere.
-inline std::string Bmp32(int width, int height, const std::function<Px(int, int)>& pixel) {
-    const int offset = 14 + 108;
-    std::string out = "BM";
-    PutLe(out, static_cast<uint32_t>(offset + width * height * 4), 4);
-    PutLe(out, 0, 4);
-    PutLe(out, offset, 4);
-    PutLe(out, 108, 4);
-    PutLe(out, static_cast<uint32_t>(width), 4);
-    PutLe(out, static_cast<uint32_t>(height), 4);
-    PutLe(out, 1, 2);
-    PutLe(out, 32, 2);
-    PutLe(out, 3, 4);
-    PutLe(out, static_cast<uint32_t>(width * height * 4), 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 0x00FF0000, 4);
-    PutLe(out, 0x0000FF00, 4);
-    PutLe(out, 0x000000FF, 4);
-    PutLe(out, 0xFF000000, 4);
-    PutLe(out, 0x73524742, 4);
-    out.append(48, '\0');
-    for (int y = height - 1; y >= 0; y--) {
-        for (int x = 0; x < width; x++) {
-            const Px c = pixel(x, y);
-            out.push_back(static_cast<char>(c.b));
-            out.push_back(static_cast<char>(c.g));
-            out.push_back(static_cast<char>(c.r));
-            out.push_back(static_cast<char>(c.a));
-        }
-    }
-    return out;
-}
+using Px = Rgba8;
 
 // Loads image `n` from pixel(x, y) and remakes its sprite on the open screen.
 inline void MakeImage(int n, int width, int height, const std::function<Px(int, int)>& pixel) {
-    const std::string bmp = Bmp32(width, height, pixel);
+    const std::string bmp = MakeBmp(width, height, 32, pixel);
     ASSERT_TRUE(PlatImageLoadMemory(n, bmp.data(), static_cast<int64_t>(bmp.size())));
     if (PlatScreenWidth() > 0) {
         PlatSpriteCreate(n, width, height, PlatSpriteAlphaFlag);

@@ -1,22 +1,13 @@
-// Hostile data roots laid over the game's real data, and a runner that starts
-// the replay tool on them in a child process under a memory limit, measuring
-// its time and peak memory. Header-only: the end-to-end test and the start-up
-// benchmark share them.
+// Hostile data roots laid over the game's real data that every system can
+// hold; HostileCasesPosix.h adds FIFOs, devices and links. Header-only: the
+// end-to-end test and the start-up benchmark share them.
 #pragma once
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "HostileFiles.h"
@@ -60,13 +51,6 @@ inline void PutAll(const std::string& root, const std::vector<std::string>& name
     for (const std::string& name : names) Put(root, name, bytes);
 }
 
-// Makes `root`/`name` a symbolic link to `target`.
-inline void Link(const std::string& root, const std::string& name, const std::string& target) {
-    const fs::path path = fs::path(root) / name;
-    fs::create_directories(path.parent_path());
-    fs::create_symlink(target, path);
-}
-
 // Writes the file once as `names`[0] and hard-links the others to it.
 inline void ShareFile(const std::string& root, const std::vector<std::string>& names,
                       const std::function<void(const std::string&)>& write) {
@@ -89,7 +73,7 @@ struct Case {
     int64_t minPeakDebris;
 };
 
-inline const std::vector<Case>& Cases() {
+inline const std::vector<Case>& PortableCases() {
     static const std::vector<Case> cases = {
         {"bmp_30000", "70-byte BMPs declaring 30000 x 30000 x 32 as every image",
          [](const std::string& root) { PutAll(root, ImageNames, BmpDeclaring(30000, 30000, 32)); },
@@ -146,45 +130,19 @@ inline const std::vector<Case>& Cases() {
              WriteSolidPng((fs::path(root) / "textures/orb.png").string(), 2828, 2828);
          },
          1},
-        {"fifo", "a FIFO as every asset",
-         [](const std::string& root) {
-             for (const std::string& name : AssetNames()) {
-                 const fs::path path = fs::path(root) / name;
-                 fs::create_directories(path.parent_path());
-                 if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo");
-             }
-         },
-         0},
-        {"dev_zero", "/dev/zero linked in as every asset",
-         [](const std::string& root) {
-             for (const std::string& name : AssetNames()) Link(root, name, "/dev/zero");
-         },
-         0},
-        {"link_tree", "24 levels of folders, each holding two links to the next",
-         [](const std::string& root) {
-             for (int level = 0; level < 24; level++) {
-                 const std::string dir = "level" + std::to_string(level);
-                 Put(root, dir + "/file.txt", "x");
-                 for (const char* link : {"a", "b"})
-                     Link(root, dir + "/" + link, "../level" + std::to_string(level + 1));
-             }
-             Put(root, "level24/file.txt", "x");
-         },
-         1},
-        {"link_to_root", "a link to the file system's root",
-         [](const std::string& root) { Link(root, "everything", "/"); }, 1},
         {"zip_lying_sizes", "packs whose entries declare sizes they do not have",
          [](const std::string& root) {
              // A megabyte of zeros deflates to about a kilobyte.
              const std::string zeros(size_t{24} << 20, '\0');
-             std::vector<ZipEntry> entries;
+             std::vector<ZipItem> entries;
              const std::vector<std::string> names = AssetNames();
              for (size_t i = 0; i < names.size(); i++) {
                  const int64_t declared[] = {0x7FFFFFFF, 100, 0xFFFFFFFF, 20 << 20};
-                 entries.push_back(
-                     {names[i], i % 2 ? zeros : std::string(4096, 'x'), declared[i % 4]});
+                 entries.push_back({.name = names[i],
+                                    .data = i % 2 ? zeros : std::string(4096, 'x'),
+                                    .deflate = true,
+                                    .declared = declared[i % 4]});
              }
-             fs::create_directories(root);
              MakeZip((fs::path(root) / "lies.zip").string(), entries);
          },
          0},
@@ -192,7 +150,7 @@ inline const std::vector<Case>& Cases() {
          [](const std::string& root) {
              fs::create_directories(root);
              const std::string path = (fs::path(root) / "records.zip").string();
-             MakeZip(path, {{"textures/orb.png", "not an image"}});
+             MakeZip(path, {{"textures/orb.png", "not an image", true}});
              std::string bytes;
              {
                  std::ifstream in(path, std::ios::binary);
@@ -211,7 +169,7 @@ inline const std::vector<Case>& Cases() {
         {"many_packs", "1000 zip packs in one folder",
          [](const std::string& root) {
              fs::create_directories(root);
-             MakeZip((fs::path(root) / "p0000.zip").string(), {{"x.txt", "x"}});
+             MakeZip((fs::path(root) / "p0000.zip").string(), {{"x.txt", "x", true}});
              for (int i = 1; i < 1000; i++) {
                  char name[16];
                  std::snprintf(name, sizeof name, "p%04d.zip", i);
@@ -226,14 +184,15 @@ inline const std::vector<Case>& Cases() {
          0},
         {"wav_4g", "WAVs whose data chunk declares 4 GiB",
          [](const std::string& root) {
-             PutAll(root, EffectNames, Wav(22050, 16, 0xFFFFFFFF, std::string(44100, '\x10')));
+             PutAll(root, EffectNames,
+                    MakeWav({1, 1, 22050, 16}, std::string(44100, '\x10'), 0xFFFFFFFF));
          },
          1},
         {"wav_long", "16 MiB WAVs: 35 minutes at 8 kHz, and 22 seconds at 768 kHz",
          [](const std::string& root) {
              const std::string data((size_t{16} << 20) - 64, '\x80');
-             Put(root, EffectNames[0], Wav(8000, 8, static_cast<uint32_t>(data.size()), data));
-             Put(root, EffectNames[1], Wav(768000, 8, static_cast<uint32_t>(data.size()), data));
+             Put(root, EffectNames[0], MakeWav({1, 1, 8000, 8}, data));
+             Put(root, EffectNames[1], MakeWav({1, 1, 768000, 8}, data));
          },
          1},
         {"ogg_long", "two minutes of Ogg Vorbis as every sound effect, decoded whole",
@@ -257,57 +216,6 @@ inline const std::vector<Case>& Cases() {
 // Test names and messages show the case's name.
 inline void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
-}
-
-struct Run {
-    int exitCode = -1; // -1 when the child did not exit normally
-    int signal = 0;
-    bool timedOut = false;
-    double seconds = 0;
-    int64_t peakKiB = 0; // the child's largest resident set
-};
-
-// Runs `argv` with its output to `outFile`, under an address-space limit of
-// `limitBytes` (none when 0), for at most `timeoutSeconds`.
-inline Run RunLimited(const std::vector<std::string>& argv, const std::string& outFile,
-                      uint64_t limitBytes, int timeoutSeconds) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        if (limitBytes > 0) {
-            struct rlimit limit = {limitBytes, limitBytes};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    Run run;
-    int status = 0;
-    struct rusage usage {};
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(timeoutSeconds)) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
 }
 
 } // namespace hostile

@@ -1,10 +1,8 @@
 // Writers of hostile data files: well-formed enough to reach deep into the
 // decoders, declaring or holding far more than the game's budget allows.
-// Header-only: the end-to-end test and the start-up benchmark share them.
+// The end-to-end test and the start-up benchmark share them; BMP, WAV, Ogg
+// and zip files come from the writers every test uses.
 #pragma once
-#include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -15,12 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace hostile {
+#include "BmpTestFiles.h"
+#include "SoundTestFiles.h"
+#include "ZipTestFiles.h"
 
-// Appends `v` as `bytes` bytes, least significant first.
-inline void PutLe(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+namespace hostile {
 
 // Appends `v` as four bytes, most significant first.
 inline void PutBe32(std::string& out, uint32_t v) {
@@ -163,101 +160,10 @@ inline std::string PngWithEndlessData(int64_t copies) {
     return out + PngChunk("IEND", "");
 }
 
-// A BMP of 14 + 40 header bytes and 16 pixel bytes declaring `width` x
-// `height` at `bits` per pixel.
-inline std::string BmpDeclaring(int32_t width, int32_t height, int bits) {
-    std::string out = "BM";
-    PutLe(out, 70, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 54, 4);
-    PutLe(out, 40, 4);
-    PutLe(out, static_cast<uint32_t>(width), 4);
-    PutLe(out, static_cast<uint32_t>(height), 4);
-    PutLe(out, 1, 2);
-    PutLe(out, static_cast<uint32_t>(bits), 2);
-    PutLe(out, 0, 4); // uncompressed
-    PutLe(out, 0, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 0, 4);
-    return out + std::string(16, '\x7f');
-}
-
-// A mono WAV of `rate` Hz at `bits` bits whose data chunk declares
-// `declared` bytes and holds `data`.
-inline std::string Wav(uint32_t rate, int bits, uint32_t declared, const std::string& data) {
-    std::string out = "RIFF";
-    PutLe(out, 36 + data.size(), 4);
-    out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2); // PCM
-    PutLe(out, 1, 2); // mono
-    PutLe(out, rate, 4);
-    PutLe(out, rate * static_cast<uint32_t>(bits / 8), 4);
-    PutLe(out, static_cast<uint32_t>(bits / 8), 2);
-    PutLe(out, static_cast<uint32_t>(bits), 2);
-    out += "data";
-    PutLe(out, declared, 4);
-    return out + data;
-}
-
-// Appends every page the stream holds, forced out when `flush`.
-inline void TakePages(ogg_stream_state* os, std::string* out, bool flush) {
-    ogg_page page;
-    while (flush ? ogg_stream_flush(os, &page) : ogg_stream_pageout(os, &page)) {
-        out->append(reinterpret_cast<const char*>(page.header),
-                    static_cast<size_t>(page.header_len));
-        out->append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
-    }
-}
-
 // Mono Ogg Vorbis of `frames` frames of silence at `rate`, stream `serial`.
 inline std::string SilentOgg(long rate, int64_t frames, int serial) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, rate, 0.0f) != 0) throw std::runtime_error("encoder");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    ogg_packet id, comments, setup;
-    vorbis_analysis_headerout(&vd, &vc, &id, &comments, &setup);
-    ogg_stream_packetin(&os, &id);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &setup);
-    std::string out;
-    TakePages(&os, &out, true);
-    for (int64_t done = 0;;) {
-        const int n = static_cast<int>(std::min<int64_t>(4096, frames - done));
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            std::memset(buffer[0], 0, sizeof(float) * static_cast<size_t>(n));
-            done += n;
-        }
-        vorbis_analysis_wrote(&vd, n > 0 ? n : 0);
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                TakePages(&os, &out, false);
-            }
-        }
-        if (n <= 0) break;
-    }
-    TakePages(&os, &out, true);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return MakeOgg(
+        1, rate, frames, 0.0f, [](int64_t, int) { return 0.0f; }, serial);
 }
 
 // The Ogg CRC of a page (polynomial 0x04C11DB7, no reflection).
@@ -330,62 +236,7 @@ inline std::string OggWithHugeCodebooks() {
         setup.Put(0, 4);        // no values
     }
     setup.Flush();
-    ogg_stream_state os;
-    ogg_stream_init(&os, 77);
-    std::string out;
-    int packetNo = 0;
-    for (std::string* data : {&id.out, &comments.out, &setup.out}) {
-        ogg_packet p{};
-        p.packet = reinterpret_cast<unsigned char*>(data->data());
-        p.bytes = static_cast<long>(data->size());
-        p.b_o_s = packetNo == 0;
-        p.packetno = packetNo++;
-        ogg_stream_packetin(&os, &p);
-        if (packetNo == 1) TakePages(&os, &out, true);
-    }
-    TakePages(&os, &out, true);
-    ogg_stream_clear(&os);
-    return out;
-}
-
-// One entry of a zip written by MakeZip, and the size its headers declare
-// instead of the true one (the true one when negative).
-struct ZipEntry {
-    std::string name;
-    std::string data;
-    int64_t declared = -1;
-};
-
-// Writes a deflated zip of `entries` to `path`, then patches each declared
-// size into its local and central header.
-inline void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
-    int error = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za) throw std::runtime_error("zip_open " + path);
-    for (const ZipEntry& e : entries) {
-        zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-        zip_int64_t at = src ? zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (at < 0) throw std::runtime_error("zip_file_add " + e.name);
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(at), ZIP_CM_DEFLATE, 1);
-    }
-    if (zip_close(za) != 0) throw std::runtime_error("zip_close " + path);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const ZipEntry& e : entries) {
-        if (e.declared < 0) continue;
-        for (size_t at = 0; at + 46 <= bytes.size(); at++) {
-            const bool local = bytes.compare(at, 4, "PK\x03\x04") == 0 &&
-                               bytes.compare(at + 30, e.name.size(), e.name) == 0;
-            const bool central = bytes.compare(at, 4, "PK\x01\x02") == 0 &&
-                                 bytes.compare(at + 46, e.name.size(), e.name) == 0;
-            if (!local && !central) continue;
-            std::string size;
-            PutLe(size, static_cast<uint64_t>(e.declared), 4);
-            bytes.replace(at + (local ? 22 : 24), 4, size);
-        }
-    }
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    return MakeOggPackets({id.out, comments.out, setup.out}, 77);
 }
 
 // An end of central directory record declaring `entries` entries and a

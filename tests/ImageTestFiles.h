@@ -1,16 +1,16 @@
-// PNG, BMP and zip files made by the tests themselves, with the pixels a
-// correct loader must read back from them.
+// PNG files made by the tests themselves through libpng, with the pixels a
+// correct loader must read back from them and from the BMP files beside them.
 #pragma once
 #include <png.h>
-#include <zip.h>
 
 #include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "BmpTestFiles.h"
 
 // A PNG in one of libpng's colour types and bit depths; samples are given
 // per pixel and channel at the file's bit depth (palette: the index).
@@ -25,9 +25,7 @@ struct PngCase {
 };
 
 // Read-back of one pixel as the loader must give it, transparency included.
-struct Rgba {
-    uint8_t r, g, b, a;
-};
+using Rgba = Rgba8;
 
 inline int PngChannels(int colorType) {
     switch (colorType) {
@@ -179,93 +177,6 @@ inline std::string MakePng(const PngCase& s) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
-}
-
-inline void PutLe(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A BMP of `bits` 8 (palette), 24 or 32 (with an alpha mask) per pixel,
-// bottom-up, holding pixel(x, y) for every pixel.
-template <class PixelFn> std::string MakeBmp(int width, int height, int bits, PixelFn pixel) {
-    int headerSize = bits == 32 ? 108 : 40;
-    int paletteBytes = bits == 8 ? 256 * 4 : 0;
-    int rowBytes = (width * bits / 8 + 3) & ~3;
-    int offset = 14 + headerSize + paletteBytes;
-    std::string out = "BM";
-    PutLe(out, offset + rowBytes * height, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, offset, 4);
-    PutLe(out, headerSize, 4);
-    PutLe(out, width, 4);
-    PutLe(out, height, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, bits, 2);
-    PutLe(out, bits == 32 ? 3 : 0, 4); // BI_BITFIELDS for the masks below
-    PutLe(out, rowBytes * height, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, 2835, 4);
-    PutLe(out, bits == 8 ? 256 : 0, 4);
-    PutLe(out, 0, 4);
-    if (bits == 32) {
-        PutLe(out, 0x00FF0000, 4);
-        PutLe(out, 0x0000FF00, 4);
-        PutLe(out, 0x000000FF, 4);
-        PutLe(out, 0xFF000000, 4);
-        PutLe(out, 0x73524742, 4); // "sRGB"
-        out.append(36 + 12, '\0');
-    }
-    // An 8-bit file gets one palette entry per pixel, in pixel order.
-    std::vector<Rgba> colors;
-    if (bits == 8) {
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++) colors.push_back(pixel(x, y));
-        if (colors.size() > 256) throw std::runtime_error("too many colours for a palette");
-        for (int i = 0; i < 256; i++) {
-            Rgba c = i < static_cast<int>(colors.size()) ? colors[i] : Rgba{0, 0, 0, 0};
-            out.push_back(static_cast<char>(c.b));
-            out.push_back(static_cast<char>(c.g));
-            out.push_back(static_cast<char>(c.r));
-            out.push_back('\0');
-        }
-    }
-    for (int y = height - 1; y >= 0; y--) {
-        std::string row;
-        for (int x = 0; x < width; x++) {
-            Rgba c = pixel(x, y);
-            if (bits == 8) {
-                row.push_back(static_cast<char>(y * width + x));
-                continue;
-            }
-            row.push_back(static_cast<char>(c.b));
-            row.push_back(static_cast<char>(c.g));
-            row.push_back(static_cast<char>(c.r));
-            if (bits == 32) row.push_back(static_cast<char>(c.a));
-        }
-        row.resize(rowBytes, '\0');
-        out += row;
-    }
-    return out;
-}
-
-// Writes a zip archive holding each (name, bytes) pair, compressed.
-inline void MakeZip(const std::string& path,
-                    const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip) throw std::runtime_error("zip_open failed for " + path);
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* src = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-        if (!src || zip_file_add(zip, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(src);
-            zip_discard(zip);
-            throw std::runtime_error("zip_file_add failed for " + name);
-        }
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        throw std::runtime_error("zip_close failed for " + path);
-    }
 }
 
 // Test names and failure messages show the case's label.

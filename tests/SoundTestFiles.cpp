@@ -17,9 +17,23 @@ void Put32(std::string* s, uint32_t v) {
     Put16(s, v >> 16);
 }
 
+// Appends every page the stream holds, forced out when `flush`; returns
+// whether the last page ended the stream.
+bool TakePages(ogg_stream_state* os, std::string* out, bool flush) {
+    ogg_page page;
+    bool eos = false;
+    while (flush ? ogg_stream_flush(os, &page) : ogg_stream_pageout(os, &page)) {
+        out->append(reinterpret_cast<const char*>(page.header),
+                    static_cast<size_t>(page.header_len));
+        out->append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+        eos = ogg_page_eos(&page) != 0;
+    }
+    return eos;
+}
+
 } // namespace
 
-std::string MakeWav(WavFormat f, const std::string& data) {
+std::string MakeWav(WavFormat f, const std::string& data, int64_t declared) {
     std::string w = "RIFF";
     Put32(&w, static_cast<uint32_t>(36 + data.size()));
     w += "WAVEfmt ";
@@ -31,7 +45,7 @@ std::string MakeWav(WavFormat f, const std::string& data) {
     Put16(&w, static_cast<uint16_t>(f.channels * f.bits / 8));
     Put16(&w, f.bits);
     w += "data";
-    Put32(&w, static_cast<uint32_t>(data.size()));
+    Put32(&w, static_cast<uint32_t>(declared < 0 ? static_cast<int64_t>(data.size()) : declared));
     return w + data;
 }
 
@@ -42,7 +56,7 @@ std::string Pcm16(const std::vector<int16_t>& samples) {
 }
 
 std::string MakeOgg(int channels, long rate, int64_t frames, float quality,
-                    const std::function<float(int64_t, int)>& sample) {
+                    const std::function<float(int64_t, int)>& sample, int serial) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0)
@@ -54,19 +68,14 @@ std::string MakeOgg(int channels, long rate, int64_t frames, float quality,
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 4711);
+    ogg_stream_init(&os, serial);
     ogg_packet header, comments, codebooks;
     vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
     ogg_stream_packetin(&os, &header);
     ogg_stream_packetin(&os, &comments);
     ogg_stream_packetin(&os, &codebooks);
     std::string out;
-    ogg_page page;
-    auto append = [&]() {
-        out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-        out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-    };
-    while (ogg_stream_flush(&os, &page)) append();
+    TakePages(&os, &out, true);
     int64_t done = 0;
     bool ended = false, eos = false;
     while (!eos) {
@@ -87,17 +96,11 @@ std::string MakeOgg(int channels, long rate, int64_t frames, float quality,
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&vd, &packet)) {
                 ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) {
-                    append();
-                    if (ogg_page_eos(&page)) eos = true;
-                }
+                eos = TakePages(&os, &out, false) || eos;
             }
         }
         if (ended && !eos) {
-            while (ogg_stream_flush(&os, &page)) {
-                append();
-                if (ogg_page_eos(&page)) eos = true;
-            }
+            TakePages(&os, &out, true);
             eos = true;
         }
     }
@@ -106,5 +109,24 @@ std::string MakeOgg(int channels, long rate, int64_t frames, float quality,
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
+    return out;
+}
+
+std::string MakeOggPackets(const std::vector<std::string>& packets, int serial) {
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    std::string out;
+    for (size_t i = 0; i < packets.size(); i++) {
+        std::string data = packets[i];
+        ogg_packet p{};
+        p.packet = reinterpret_cast<unsigned char*>(data.data());
+        p.bytes = static_cast<long>(data.size());
+        p.b_o_s = i == 0;
+        p.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&os, &p);
+        if (i == 0) TakePages(&os, &out, true);
+    }
+    TakePages(&os, &out, true);
+    ogg_stream_clear(&os);
     return out;
 }

@@ -2,6 +2,7 @@
 // screen, read-back of the presented picture, and the scene both back-ends
 // must draw alike.
 #pragma once
+#include "BmpTestFiles.h"
 #include "platform/PlatformImage.h"
 #include "platform/PlatformSprite.h"
 #include "platform/PlatformWindow.h"
@@ -16,48 +17,13 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-// A 32-bit BMP with an alpha mask holding `pixels` (0xAABBGGRR, rows top to bottom).
-inline std::string Bmp32(int width, int height, const std::vector<uint32_t>& pixels) {
-    std::string out;
-    auto put = [&out](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const uint32_t header = 14 + 108;
-    const uint32_t data = uint32_t(width) * uint32_t(height) * 4;
-    out += "BM";
-    put(header + data, 4);
-    put(0, 4);
-    put(header, 4);
-    put(108, 4);
-    put(uint32_t(width), 4);
-    put(uint32_t(height), 4);
-    put(1, 2);
-    put(32, 2);
-    put(3, 4); // bit fields
-    put(data, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    put(0x00FF0000, 4);
-    put(0x0000FF00, 4);
-    put(0x000000FF, 4);
-    put(0xFF000000, 4);
-    put(0x73524742, 4); // sRGB
-    for (int i = 0; i < 12; ++i) put(0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-            uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF, a = p >> 24;
-            put(b | (g << 8) | (r << 16) | (a << 24), 4);
-        }
-    }
-    return out;
-}
-
-// Loads `pixels` as image `image`; false when the loader refuses them.
+// Loads `pixels` (0xAABBGGRR, rows top to bottom) as image `image`, through
+// a 32-bit BMP with an alpha mask; false when the loader refuses them.
 inline bool LoadTestImage(int image, int width, int height, const std::vector<uint32_t>& pixels) {
-    std::string bmp = Bmp32(width, height, pixels);
+    const std::string bmp = MakeBmp(width, height, 32, [&](int x, int y) {
+        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        return Rgba8{uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
+    });
     return PlatImageLoadMemory(image, bmp.data(), static_cast<int64_t>(bmp.size()));
 }
 

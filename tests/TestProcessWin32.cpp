@@ -2,6 +2,7 @@
 // the test program, however it ends, and takes everything the child started
 // with it.
 #include "TestSupport.h"
+#include "WinCommandLine.h"
 
 #include <windows.h>
 
@@ -22,24 +23,6 @@ HANDLE Job() {
         return j;
     }();
     return job;
-}
-
-// One argument as the runtime's command-line split reads it back.
-std::string Quote(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string out = "\"";
-    size_t slashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            slashes++;
-            continue;
-        }
-        out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, '\\');
-    return out + "\"";
 }
 
 // Reads a pipe to its end into `text`.
@@ -82,8 +65,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
         throw std::runtime_error("pipe failed");
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    std::string line;
-    for (const std::string& a : argv) line += (line.empty() ? "" : " ") + Quote(a);
+    std::string line = WindowsCommandLine(argv);
     std::string block = Environment(env);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

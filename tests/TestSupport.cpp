@@ -4,6 +4,10 @@
 #include <cstdlib>
 #ifdef _WIN32
 #include <windows.h>
+
+#include <psapi.h>
+#else
+#include <sys/resource.h>
 #endif
 #include <filesystem>
 #include <fstream>
@@ -46,6 +50,19 @@ void SetEnv(const std::string& name, const std::string& value) {
     SetEnvironmentVariableA(name.c_str(), value.c_str());
 #else
     setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+int64_t PeakResidentKiB() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return static_cast<int64_t>(counters.PeakWorkingSetSize / 1024);
+#else
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 #endif
 }
 

@@ -1,5 +1,6 @@
 // Shared helpers of the test programs: scratch folders, files, child programs.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,6 +17,9 @@ struct TempDir {
 
 // Sets an environment variable of this process, the same on every system.
 void SetEnv(const std::string& name, const std::string& value);
+
+// The largest resident set (working set) this process has had, in KiB.
+int64_t PeakResidentKiB();
 
 // Writes `bytes` to `path`, creating the folders on the way.
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -13,6 +13,7 @@
 #include "IndexedFile.h"
 #include "SoundTestFiles.h"
 #include "TestSupport.h"
+#include "ZipTestFiles.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformImage.h"
 #include "platform/PlatformSound.h"
@@ -56,10 +57,10 @@ class AssetLoad : public ::testing::Test {
         index[key] = AssetEntry{0, path, static_cast<int32_t>(bytes.size())};
     }
 
-    // Writes a pack holding `entries` (entry name, bytes) and opens it.
-    int MakePack(const std::string& name,
-                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    // Writes a pack holding `entries`, deflated, and opens it.
+    int MakePack(const std::string& name, std::vector<ZipItem> entries) {
         std::string path = dir.path + "/" + name;
+        for (ZipItem& entry : entries) entry.deflate = true;
         MakeZip(path, entries);
         int pack = PlatZipOpen(path);
         EXPECT_NE(pack, 0) << path;
@@ -103,7 +104,7 @@ TEST_F(AssetLoad, PackedAndLooseImagesAreIdentical) {
                                      return Rgba{1, uint8_t(x), uint8_t(y), uint8_t(x * y * 16)};
                                  })},
     };
-    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<ZipItem> entries;
     for (const File& f : files) {
         std::string name = f.key;
         std::replace(name.begin(), name.end(), '\\', '/');
@@ -195,7 +196,7 @@ TEST_F(AssetLoad, PackEntryIsReadUpToItsDeclaredSizeOnly) {
 TEST_F(AssetLoad, DamagedPackEntriesFailWithoutHarm) {
     std::string png = MakePng({"", PNG_COLOR_TYPE_RGB, 8, false, false, 64, 64});
     std::string path = dir.path + "/damaged.zip";
-    MakeZip(path, {{"a.png", png}, {"b.png", png}});
+    MakeZip(path, {{"a.png", png, true}, {"b.png", png, true}});
     // Spoil the middle of the first entry's compressed data.
     std::string zip = ReadFileBytes(path);
     size_t data = 30 + 5; // local header and name, no extra field from libzip
@@ -321,13 +322,14 @@ TEST_F(AssetLoad, LoadAssetsLoadsTheTableFromIndexedRoots) {
                   return Rgba{uint8_t(x), uint8_t(y), 0, 255};
               }));
     WriteFile(root + "/base/sounds/click.wav", MonoRampWav(100));
-    MakeZip(root + "/base/player.zip", {{"textures/player/stand.png", png(32, 32)},
-                                        {"textures/player/walk.png", png(64, 32)},
-                                        {"textures/player/jump.png", png(32, 32)},
-                                        {"textures/player/run.png", png(96, 32)}});
-    MakeZip(root + "/base/sounds.zip", {{"sounds/launch.wav", MonoRampWav(200)},
-                                        {"sounds/hit.wav", MonoRampWav(300)},
-                                        {"sounds/music/turmoil_short.ogg", MonoSineOgg(30000)}});
+    MakeZip(root + "/base/player.zip", {{"textures/player/stand.png", png(32, 32), true},
+                                        {"textures/player/walk.png", png(64, 32), true},
+                                        {"textures/player/jump.png", png(32, 32), true},
+                                        {"textures/player/run.png", png(96, 32), true}});
+    MakeZip(root + "/base/sounds.zip",
+            {{"sounds/launch.wav", MonoRampWav(200), true},
+             {"sounds/hit.wav", MonoRampWav(300), true},
+             {"sounds/music/turmoil_short.ogg", MonoSineOgg(30000), true}});
     WriteFile(root + "/base/textures/orb.png", png(8, 8));
     WriteFile(root + "/kl/textures/orb.png", png(12, 12));
 

@@ -1,18 +1,15 @@
 // The budget of PlatformLimits.h and of the asset index, each limit at its
 // edge: files opened with care, images, zip packs, sounds and the index. A
 // refusal that must come before the allocation is checked in a child process
-// whose peak memory may hardly grow.
+// whose peak memory may hardly grow. test_budget_posix.cpp adds the FIFOs,
+// devices and links of POSIX systems.
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "BudgetTestSupport.h"
 #include "HostileFiles.h"
 #include "IndexedFile.h"
 #include "TestSupport.h"
@@ -24,63 +21,23 @@
 #include "platform/PlatformZip.h"
 
 namespace fs = std::filesystem;
+using namespace budget_test;
 using namespace hostile;
 
 namespace {
-
-// Runs `work` in a child process; returns how much the child's peak resident
-// memory grew while it ran (KiB), or -1 when `work` returned false or the
-// child failed.
-int64_t PeakGrowthKiB(const std::function<bool()>& work) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        struct rusage before, after;
-        getrusage(RUSAGE_SELF, &before);
-        const bool ok = work();
-        getrusage(RUSAGE_SELF, &after);
-        const int64_t growth = ok ? after.ru_maxrss - before.ru_maxrss : -1;
-        if (write(pipeFds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    int64_t growth = -1;
-    if (read(pipeFds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
-}
-
-// Growth allowed for a refusal: the file itself and small change, nothing of
-// the size declared.
-constexpr int64_t RefusalGrowthKiB = 24 << 10;
 
 TEST(CarefulOpen, OnlyRegularFilesWithinTheLimitOpen) {
     TempDir dir;
     WriteFile(dir.path + "/small", "12345");
     WriteFile(dir.path + "/exact", std::string(100, 'x'));
     WriteFile(dir.path + "/over", std::string(101, 'x'));
-    ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
-    fs::create_symlink("/dev/zero", dir.path + "/zero");
-    fs::create_symlink("small", dir.path + "/link");
+    fs::create_directory(dir.path + "/folder");
     struct Case {
         const char* name;
         int64_t size; // -1: refused
-    } const cases[] = {{"small", 5}, {"exact", 100}, {"over", -1}, {"fifo", -1},
-                       {"zero", -1}, {"link", 5},    {"", -1},     {"missing", -1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A FIFO must not block the open: if it did, the test would hang.
-        PlatFile* file = PlatFileOpen(dir.path + "/" + c.name, 100);
-        EXPECT_EQ(file != nullptr, c.size >= 0);
-        EXPECT_EQ(PlatFileSize(file), c.size >= 0 ? c.size : 0);
-        std::string bytes;
-        EXPECT_EQ(PlatReadFile(dir.path + "/" + c.name, &bytes, 100), c.size >= 0);
-        EXPECT_EQ(static_cast<int64_t>(bytes.size()), c.size >= 0 ? c.size : 0);
-        PlatFileClose(file);
-    }
+    } const cases[] = {{"small", 5},   {"exact", 100}, {"over", -1},
+                       {"folder", -1}, {"", -1},       {"missing", -1}};
+    for (const Case& c : cases) ExpectCarefulOpen(dir.path + "/" + c.name, c.size);
 }
 
 TEST(CarefulOpen, TheSizeIsFixedWhenOpenedAndSeeksStayInside) {
@@ -133,9 +90,8 @@ TEST_F(ImageBudget, DeclaredSizesAreRefusedBeforeAnythingOfThatSizeIsAllocated) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int64_t growth = PeakGrowthKiB([&c]() { return !LoadBytes(1, c.bytes); });
-        EXPECT_GE(growth, 0) << "the load succeeded or the child failed";
-        EXPECT_LT(growth, RefusalGrowthKiB);
+        EXPECT_EXIT(ExitAfterRefusal([&c]() { return !LoadBytes(1, c.bytes); }),
+                    ::testing::ExitedWithCode(0), "");
     }
 }
 
@@ -188,8 +144,8 @@ class ZipBudget : public ::testing::Test {
     void TearDown() override { PlatZipCloseAll(); }
     // A pack of `count` small entries at `name` in the test folder.
     std::string Pack(const std::string& name, int count) {
-        std::vector<ZipEntry> entries;
-        for (int i = 0; i < count; i++) entries.push_back({"e" + std::to_string(i), "data"});
+        std::vector<ZipItem> entries;
+        for (int i = 0; i < count; i++) entries.push_back({"e" + std::to_string(i), "data", true});
         const std::string path = dir.path + "/" + name;
         MakeZip(path, entries);
         return path;
@@ -240,7 +196,7 @@ TEST_F(ZipBudget, EntriesCompressedBeyondTheLimitAreNotRead) {
         state = state * 1664525u + 1013904223u;
         c = static_cast<char>(state >> 24);
     }
-    MakeZip(dir.path + "/noise.zip", {{"noise", noise}, {"small", "abc"}});
+    MakeZip(dir.path + "/noise.zip", {{"noise", noise, true}, {"small", "abc", true}});
     const int pack = PlatZipOpen(dir.path + "/noise.zip");
     ASSERT_NE(pack, 0);
     std::string buffer(16, '\0');
@@ -248,65 +204,25 @@ TEST_F(ZipBudget, EntriesCompressedBeyondTheLimitAreNotRead) {
     EXPECT_EQ(PlatZipRead(pack, buffer.data(), 3, "small"), 3);
 }
 
-// Each test indexes in a fresh folder with the whole budget.
-class IndexBudget : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        saved = PlatCurrentDir();
-        CreateAssetIndex();
-    }
-    void TearDown() override {
-        PlatSetCurrentDir(saved);
-        PlatZipCloseAll();
-        CreateAssetIndex();
-    }
-    // Indexes `folder` as a data root.
-    void IndexRoot(const std::string& folder) {
-        ASSERT_TRUE(PlatSetCurrentDir(folder));
-        IndexDirectory(AssetIndex, "", 16);
-        PlatSetCurrentDir(saved);
-    }
-    // `count` empty files in `folder`.
-    static void Files(const std::string& folder, int count) {
-        fs::create_directories(folder);
-        for (int i = 0; i < count; i++) std::ofstream(folder + "/f" + std::to_string(i));
-    }
-    TempDir dir;
-    std::string saved;
-};
-
-TEST_F(IndexBudget, BranchingLinksCostWhatTheDirectoriesCost) {
-    // 24 levels, each with two links to the next: 2^24 paths, 25 folders.
-    for (int level = 0; level < 24; level++) {
-        const std::string folder = dir.path + "/level" + std::to_string(level);
-        WriteFile(folder + "/file.txt", "x");
-        fs::create_directory_symlink("../level" + std::to_string(level + 1), folder + "/a");
-        fs::create_directory_symlink("../level" + std::to_string(level + 1), folder + "/b");
-    }
-    WriteFile(dir.path + "/level24/file.txt", "x");
-    IndexRoot(dir.path);
-    int files = 0;
-    for (const auto& [key, entry] : AssetIndex) files += key.ends_with("file.txt");
-    EXPECT_EQ(files, 25);
-    EXPECT_EQ(AssetIndex.count("level0\\file.txt"), 1u);
-}
+// The budget is 64 sub-folders of 255 files (Files), each costing 256 entries.
+static_assert(MaxIndexEntries == 64 * 256);
 
 TEST_F(IndexBudget, EntriesStopAtTheBudgetOverAllRootsUntilTheIndexIsMadeAgain) {
-    Files(dir.path + "/many", static_cast<int>(MaxIndexEntries) + 50);
+    Files(dir.path + "/many", 65 * 255); // one sub-folder more than the budget
     Files(dir.path + "/later", 5);
     IndexRoot(dir.path + "/many");
-    EXPECT_EQ(static_cast<int64_t>(AssetIndex.size()), MaxIndexEntries);
+    EXPECT_EQ(AssetIndex.size(), 64u * 255);
     IndexRoot(dir.path + "/later");
-    EXPECT_EQ(static_cast<int64_t>(AssetIndex.size()), MaxIndexEntries);
+    EXPECT_EQ(AssetIndex.size(), 64u * 255);
     CreateAssetIndex();
     IndexRoot(dir.path + "/later");
     EXPECT_EQ(AssetIndex.size(), 5u);
 }
 
 TEST_F(IndexBudget, APackDeclaringMoreThanIsLeftStaysALooseFile) {
-    Files(dir.path + "/first", static_cast<int>(MaxIndexEntries) - 10);
-    std::vector<ZipEntry> entries;
-    for (int i = 0; i < 20; i++) entries.push_back({"packed" + std::to_string(i), "p"});
+    Files(dir.path + "/first", 63 * 255 + 245); // 63 x 256 + 246 entries: 10 are left
+    std::vector<ZipItem> entries;
+    for (int i = 0; i < 20; i++) entries.push_back({"packed" + std::to_string(i), "p", true});
     fs::create_directories(dir.path + "/second");
     MakeZip(dir.path + "/second/a.zip", entries);
     IndexRoot(dir.path + "/first");
@@ -319,19 +235,6 @@ TEST_F(IndexBudget, APackDeclaringMoreThanIsLeftStaysALooseFile) {
     EXPECT_EQ(AssetIndex.count("packed19"), 1u);
     EXPECT_EQ(AssetIndex.size(), 21u);
 }
-
-class SoundBudget : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "vrem-no-such-driver", 1);
-        PlatSoundInit();
-        PlatSoundRegisterOgg();
-    }
-    void TearDown() override { PlatSoundEnd(); }
-    static bool LoadBytes(const std::string& bytes, int flags) {
-        return PlatSoundLoadMemory(1, bytes.data(), static_cast<int64_t>(bytes.size()), flags);
-    }
-};
 
 TEST_F(SoundBudget, SoundsDecodedWholeAreBoundedInWhatIsKeptAndWhatIsDecoded) {
     const int seconds = PlatSoundMaxWholeSeconds;
@@ -349,10 +252,7 @@ TEST_F(SoundBudget, SoundsDecodedWholeAreBoundedInWhatIsKeptAndWhatIsDecoded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto frames = static_cast<size_t>(c.rate * c.seconds);
-        EXPECT_EQ(
-            LoadBytes(Wav(c.rate, 8, static_cast<uint32_t>(frames), std::string(frames, '\x90')),
-                      0),
-            c.loads);
+        EXPECT_EQ(LoadBytes(MakeWav({1, 1, c.rate, 8}, std::string(frames, '\x90')), 0), c.loads);
     }
     // Ogg Vorbis decoded whole stops at the limit.
     EXPECT_TRUE(LoadBytes(SilentOgg(8000, 8000 * (seconds - 1), 3), 0));
@@ -360,21 +260,12 @@ TEST_F(SoundBudget, SoundsDecodedWholeAreBoundedInWhatIsKeptAndWhatIsDecoded) {
     EXPECT_TRUE(LoadBytes(SilentOgg(8000, 8000 * (seconds + 1), 3), PlatSoundStreamed));
 }
 
-TEST_F(SoundBudget, FifosAndDevicesFailAtOnce) {
-    TempDir dir;
-    ASSERT_EQ(mkfifo((dir.path + "/fifo.ogg").c_str(), 0644), 0);
-    fs::create_symlink("/dev/zero", dir.path + "/zero.wav");
-    for (const char* name : {"fifo.ogg", "zero.wav"})
-        for (int flags : {0, PlatSoundStreamed})
-            EXPECT_FALSE(PlatSoundLoadFile(1, dir.path + "/" + name, flags)) << name << flags;
-}
-
 TEST_F(SoundBudget, VorbisOverTheCodebookOrLinkLimitIsRefusedBeforeTheDecoderAllocates) {
     const std::string bomb = OggWithHugeCodebooks();
     for (int flags : {0, PlatSoundStreamed}) {
-        const int64_t growth = PeakGrowthKiB([&]() { return !LoadBytes(bomb, flags); });
-        EXPECT_GE(growth, 0) << flags;
-        EXPECT_LT(growth, RefusalGrowthKiB) << flags;
+        EXPECT_EXIT(ExitAfterRefusal([&]() { return !LoadBytes(bomb, flags); }),
+                    ::testing::ExitedWithCode(0), "")
+            << flags;
     }
     const std::string link = SilentOgg(8000, 800, 1);
     EXPECT_TRUE(LoadBytes(ChainedOgg(link, PlatVorbisMaxLinks), PlatSoundStreamed));

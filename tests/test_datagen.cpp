@@ -1,110 +1,26 @@
 // The generated data sets: every asset present under its logical name with
-// the documented source, a closed level the player can stand in, sheets the
-// animation can cut, sounds and a seamless music loop, and the same bytes on
-// every run of the generator.
+// the documented source, consistent packs, sheets the animation can cut,
+// sounds and a seamless music loop, and the same bytes on every run of the
+// generator. The level itself is checked in test_datagen_level.cpp.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <vorbis/vorbisfile.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 
+#include "DataSetTestSupport.h"
 #include "IndexedFile.h"
 #include "TestSupport.h"
-#include "platform/PlatformFiles.h"
-#include "platform/PlatformZip.h"
 
 namespace fs = std::filesystem;
+using namespace datagen_test;
 
 namespace {
-
-const std::string DataDir = std::string(VREM_BUILD_DIR) + "/data";
-
-// A decoded image: pixels as 0xAABBGGRR, rows from the top.
-struct Rgba {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// Returns the PNG decoded from `bytes`; an empty image when it does not decode.
-Rgba DecodePng(const std::string& bytes) {
-    Rgba out;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> raw(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, raw.data(), 0, nullptr)) return out;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.pixels.resize(raw.size() / 4);
-    for (size_t i = 0; i < out.pixels.size(); ++i)
-        out.pixels[i] = raw[4 * i] | raw[4 * i + 1] << 8 | raw[4 * i + 2] << 16 |
-                        static_cast<uint32_t>(raw[4 * i + 3]) << 24;
-    return out;
-}
-
-// Returns the bytes of an entry of a zip file read with libzip; empty on failure.
-std::string ZipEntry(const std::string& zipPath, const std::string& name) {
-    int error = 0;
-    zip_t* zip = zip_open(zipPath.c_str(), ZIP_RDONLY, &error);
-    if (!zip) return {};
-    std::string bytes;
-    zip_stat_t st;
-    if (zip_stat(zip, name.c_str(), 0, &st) == 0) {
-        zip_file_t* file = zip_fopen(zip, name.c_str(), 0);
-        if (file) {
-            bytes.resize(st.size);
-            if (zip_fread(file, bytes.data(), st.size) != static_cast<zip_int64_t>(st.size))
-                bytes.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_close(zip);
-    return bytes;
-}
-
-// The two data roots indexed as the game's start does it ("ld:" each, in order).
-class DataSet : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        CreateAssetIndex();
-        std::string start = PlatCurrentDir();
-        for (const char* root : {"base", "kl"}) {
-            ASSERT_TRUE(PlatSetCurrentDir(DataDir + "/" + root));
-            IndexDirectory(AssetIndex, "", 16);
-            PlatSetCurrentDir(start);
-        }
-    }
-    static void TearDownTestSuite() {
-        AssetIndex.clear();
-        PlatZipCloseAll();
-    }
-    // Returns the bytes the index leads to for a logical name; empty if absent.
-    static std::string Asset(const std::string& name) {
-        auto found = AssetIndex.find(name);
-        if (found == AssetIndex.end()) return {};
-        const AssetEntry& entry = found->second;
-        std::string bytes;
-        if (entry.pack == 0) {
-            PlatReadFile(entry.source, &bytes);
-        } else {
-            bytes.resize(static_cast<size_t>(std::max(entry.size, 0)));
-            if (PlatZipRead(entry.pack, bytes.data(), entry.size, entry.source) != entry.size)
-                bytes.clear();
-        }
-        return bytes;
-    }
-};
 
 // Where each asset is expected to come from after the two roots are laid over
 // each other.
@@ -193,142 +109,6 @@ TEST_F(DataSet, PacksAreConsistentZipArchives) {
         }
         zip_close(zip);
     }
-}
-
-// The level's collision picture with the player's mask, and helpers that
-// place the mask as the game does (centre cell on the position).
-class Level : public DataSet {
-  protected:
-    static void SetUpTestSuite() {
-        DataSet::SetUpTestSuite();
-        level = DecodePng(Asset("maps\\testlevel\\collision.png"));
-        player = DecodePng(Asset("textures\\player\\collision.png"));
-    }
-    // Returns whether the image pixel is solid (outside counts as empty).
-    static bool Solid(int ix, int iy) {
-        if (ix < 0 || iy < 0 || ix >= level.width || iy >= level.height) return false;
-        return level.At(ix, iy) != 0;
-    }
-    // Returns whether the player's mask at world (x, y) touches the level.
-    static bool Blocked(int x, int y) {
-        int left = x - (player.width - 1) / 2 + (level.width - 1) / 2;
-        int top = y - (player.height - 1) / 2 + (level.height - 1) / 2;
-        for (int cy = 0; cy < player.height; ++cy)
-            for (int cx = 0; cx < player.width; ++cx)
-                if (player.At(cx, cy) != 0 && Solid(left + cx, top + cy)) return true;
-        return false;
-    }
-    // Image row of the mask's bottom row for a player at world row y.
-    static int FeetRow(int y) {
-        return y + (player.height - 1) - (player.height - 1) / 2 + (level.height - 1) / 2;
-    }
-    static Rgba level;
-    static Rgba player;
-};
-Rgba Level::level;
-Rgba Level::player;
-
-TEST_F(Level, IsFarLargerThanTheViewAndMatchesItsPicture) {
-    ASSERT_GT(level.width, 0);
-    // Zoom 4 in an 800 × 600 window shows 200 × 150 world pixels.
-    EXPECT_GE(level.width, 4 * 200);
-    EXPECT_GE(level.height, 4 * 150);
-    Rgba color = DecodePng(Asset("maps\\testlevel\\color.png"));
-    EXPECT_EQ(color.width, level.width);
-    EXPECT_EQ(color.height, level.height);
-    for (uint32_t p : color.pixels) ASSERT_EQ(p >> 24, 0xffu) << "the background has holes";
-}
-
-TEST_F(Level, TerrainIsOpaqueAndEmptySpaceIsTransparentBlack) {
-    // A see-through pixel would still be solid: terrain is opaque or absent.
-    size_t solid = 0;
-    for (uint32_t p : level.pixels) {
-        ASSERT_TRUE(p == 0 || (p >> 24) == 0xffu) << std::hex << p;
-        solid += p != 0;
-    }
-    EXPECT_GT(solid, level.pixels.size() / 10);
-    EXPECT_LT(solid, level.pixels.size() * 9 / 10);
-}
-
-TEST_F(Level, SpawnIsFreeWithFloorRightUnderIt) {
-    ASSERT_GT(player.width, 0);
-    EXPECT_FALSE(Blocked(0, 100));
-    EXPECT_TRUE(Blocked(0, 101)); // standing on the floor, not falling into it
-    // The first moves (vx 3, vy -2, gravity) stay clear of walls and ceiling.
-    for (int dx = -3; dx <= 6; ++dx)
-        for (int dy = -8; dy <= 0; ++dy) EXPECT_FALSE(Blocked(dx, 100 + dy)) << dx << "," << dy;
-}
-
-// Returns the empty cells reachable from the spawn (4-connected), marking 1.
-std::vector<uint8_t> FloodFromSpawn(const Rgba& level, bool& reachedBorder) {
-    std::vector<uint8_t> seen(level.pixels.size(), 0);
-    int sx = (level.width - 1) / 2, sy = (level.height - 1) / 2 + 100;
-    std::deque<std::pair<int, int>> todo{{sx, sy}};
-    seen[static_cast<size_t>(sy) * level.width + sx] = 1;
-    reachedBorder = false;
-    while (!todo.empty()) {
-        auto [x, y] = todo.front();
-        todo.pop_front();
-        if (x == 0 || y == 0 || x == level.width - 1 || y == level.height - 1) reachedBorder = true;
-        const int step[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& s : step) {
-            int nx = x + s[0], ny = y + s[1];
-            if (nx < 0 || ny < 0 || nx >= level.width || ny >= level.height) continue;
-            size_t k = static_cast<size_t>(ny) * level.width + nx;
-            if (seen[k] || level.pixels[k] != 0) continue;
-            seen[k] = 1;
-            todo.emplace_back(nx, ny);
-        }
-    }
-    return seen;
-}
-
-TEST_F(Level, IsAClosedWorldAroundTheSpawn) {
-    ASSERT_EQ(level.At((level.width - 1) / 2, (level.height - 1) / 2 + 100), 0u);
-    bool reachedBorder = true;
-    std::vector<uint8_t> open = FloodFromSpawn(level, reachedBorder);
-    EXPECT_FALSE(reachedBorder);
-    size_t count = std::count(open.begin(), open.end(), 1);
-    EXPECT_GT(count, level.pixels.size() / 4) << "the open world is only a pocket";
-}
-
-// Counts the places where a player standing on the floor meets a rise of
-// exactly `rise` pixels (either direction) with room to stand on top of it.
-int CountRises(int rise, const Rgba& level, const Rgba& player, bool (*blocked)(int, int),
-               int (*feetRow)(int)) {
-    int found = 0;
-    int cx = (level.width - 1) / 2, cy = (level.height - 1) / 2;
-    int reachRight = (player.width - 1) - (player.width - 1) / 2 + 1;
-    int reachLeft = -(player.width - 1) / 2 - 1;
-    auto solid = [&](int ix, int iy) {
-        return ix >= 0 && iy >= 0 && ix < level.width && iy < level.height && level.At(ix, iy) != 0;
-    };
-    for (int x = -cx + 8; x < level.width - cx - 8; ++x) {
-        for (int y = -cy + 20; y < level.height - cy - 20; ++y) {
-            // Standing at (x, y): free, and resting on something. The row
-            // under the feet is checked first as a cheap filter.
-            int feet = feetRow(y);
-            bool ground = false;
-            for (int k = reachLeft + 1; k < reachRight && !ground; ++k)
-                ground = solid(x + cx + k, feet + 1);
-            if (!ground || solid(x + cx, feet)) continue;
-            if (blocked(x, y) || !blocked(x, y + 1)) continue;
-            for (int dir : {-1, 1}) {
-                // The column just beyond the mask's edge rises by `rise`...
-                int edge = x + cx + (dir > 0 ? reachRight : reachLeft);
-                bool rises = !solid(edge, feet - rise);
-                for (int k = 0; k < rise; ++k) rises = rises && solid(edge, feet - k);
-                // ...and the player fits standing on top, one step further.
-                if (rises && !blocked(x + dir, y - rise) && blocked(x + dir, y - rise + 1)) ++found;
-            }
-        }
-    }
-    return found;
-}
-
-TEST_F(Level, HasClimbableOnePixelStepsAndBlockingTwoPixelSteps) {
-    EXPECT_GE(CountRises(1, level, player, Blocked, FeetRow), 10);
-    EXPECT_GE(CountRises(2, level, player, Blocked, FeetRow), 1);
 }
 
 // Animation sheets: one row of square 32-pixel frames.

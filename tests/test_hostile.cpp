@@ -1,73 +1,18 @@
-// The game's start-up and three Kills on hostile data roots laid over the real
-// data, each in a child process that may not use more than 1 GiB of address
-// space: it must start, run its frames and end with code 0. Under the
-// sanitizers the address space cannot be limited (the shadow memory alone is
-// larger), so there any single allocation over 1 GiB is an error instead.
+// The game's start-up and three Kills on every hostile data root that each
+// system can hold, laid over the real data in a child process held to 1 GiB.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <sstream>
-
-#include "Debris.h"
-#include "HostileCases.h"
-#include "TestSupport.h"
+#include "HostileStart.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t AddressLimit = 0;
-#else
-constexpr uint64_t AddressLimit = uint64_t{1} << 30;
-#endif
-constexpr int Frames = 6;
-
 class Hostile : public ::testing::TestWithParam<hostile::Case> {};
 
-// The largest "debris" count in the trace, and the number of its lines.
-std::pair<int64_t, int> PeakDebris(const std::string& trace) {
-    std::istringstream in(trace);
-    int64_t peak = 0;
-    int lines = 0;
-    for (std::string line; std::getline(in, line); lines++) {
-        const size_t at = line.find("\"debris\":");
-        if (at != std::string::npos)
-            peak = std::max<int64_t>(peak, std::strtoll(line.c_str() + at + 9, nullptr, 10));
-    }
-    return {peak, lines};
-}
-
 TEST_P(Hostile, StartsKillsAndEndsWithinOneGibibyte) {
-    const hostile::Case& c = GetParam();
-    RecordProperty("input", c.what);
-    TempDir dir;
-    const std::string root = dir.path + "/hostile";
-    c.build(root);
-    WriteFile(dir.path + "/kill.keys", "2 menu 9\n3 menu 9\n4 menu 9\n");
-#if defined(__SANITIZE_ADDRESS__)
-    const char* options = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           ((options ? std::string(options) + ":" : "") + "max_allocation_size_mb=1024").c_str(),
-           1);
-#endif
-    const hostile::Run run = hostile::RunLimited(
-        {VREM_REPLAY, "--frames", std::to_string(Frames), "--size", "320x240", "--keys",
-         dir.path + "/kill.keys", "--trace", dir.path + "/trace.jsonl",
-         "ld:" VREM_BUILD_DIR "/data/base", "ld:" VREM_BUILD_DIR "/data/kl", "ld:" + root},
-        dir.path + "/output.txt", AddressLimit, 300);
-    RecordProperty("seconds", std::to_string(run.seconds));
-    RecordProperty("peak_kib", std::to_string(run.peakKiB));
-    const std::string output = ReadFileBytes(dir.path + "/output.txt");
-    EXPECT_FALSE(run.timedOut) << c.what;
-    EXPECT_EQ(run.signal, 0) << c.what << "\n" << output;
-    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << output;
-    const auto [peak, lines] = PeakDebris(ReadFileBytes(dir.path + "/trace.jsonl"));
-    EXPECT_EQ(lines, Frames);
-    EXPECT_GE(peak, c.minPeakDebris) << c.what;
-    EXPECT_LE(peak, static_cast<int64_t>(MaxDebris));
+    hostile::ExpectStartsKillsAndEnds(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(hostile::Cases()),
+INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(hostile::PortableCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Body.h"
-#include "HostileFiles.h"
+#include "BmpTestFiles.h"
 #include "platform/PlatformImage.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST(MaskRows, SolidMasksOfEveryWordLayout) {
 TEST(MaskRows, MasksFromImagesWithAndWithoutTransparency) {
     // 70 x 4 BMPs, 32 bits with alpha and 24 bits without, in which the
     // pattern leaves whole rows empty, colour-only and alpha-only pixels.
-    auto pixel = [](int x, int y) -> std::array<uint8_t, 4> {
+    auto pixel = [](int x, int y) -> Rgba8 {
         if (y == 2) return {0, 0, 0, 0};
         if ((x + y) % 3 == 0) return {0, 0, 0, 200};   // alpha only
         if ((x * 7 + y) % 5 == 0) return {0, 9, 0, 0}; // colour only
@@ -52,22 +52,8 @@ TEST(MaskRows, MasksFromImagesWithAndWithoutTransparency) {
     };
     for (int bits : {32, 24}) {
         SCOPED_TRACE(bits);
-        const int w = 70, h = 4, rowBytes = (w * bits / 8 + 3) & ~3;
-        std::string bmp = hostile::BmpDeclaring(w, -h, bits).substr(0, 54);
-        bmp.replace(2, 4,
-                    std::string{static_cast<char>(54 + rowBytes * h),
-                                static_cast<char>((54 + rowBytes * h) >> 8), 0, 0});
-        for (int y = 0; y < h; y++) {
-            std::string row;
-            for (int x = 0; x < w; x++) {
-                const auto p = pixel(x, y);
-                row += std::string{static_cast<char>(p[2]), static_cast<char>(p[1]),
-                                   static_cast<char>(p[0])};
-                if (bits == 32) row.push_back(static_cast<char>(p[3]));
-            }
-            row.resize(static_cast<size_t>(rowBytes), '\0');
-            bmp += row;
-        }
+        const int w = 70, h = 4;
+        const std::string bmp = MakeBmp(w, h, bits, pixel, {.masks = false, .topDown = true});
         ASSERT_TRUE(PlatImageLoadMemory(1, bmp.data(), static_cast<int64_t>(bmp.size())));
         ExpectSameCells(MaskFromImage(1), CellByCell(w, h, [](int32_t x, int32_t y) {
                             return PlatImagePixel(1, x, y) != 0;

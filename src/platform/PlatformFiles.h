@@ -34,6 +34,11 @@ std::string PlatExtension(const std::string& name);
 // Lower-cases A to Z; other bytes stay as they are.
 std::string PlatLowerCase(const std::string& text);
 
+// The program's text of UTF-8 text (the ANSI code page on Windows, where
+// characters it lacks become "?"; UTF-8 itself elsewhere), and back.
+std::string PlatTextFromUtf8(const std::string& utf8);
+std::string PlatUtf8FromText(const std::string& text);
+
 // Platform form of a path given with "\" or "/" separators.
 std::string PlatNativePath(const std::string& path);
 

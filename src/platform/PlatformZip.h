@@ -1,7 +1,7 @@
 // Zip packs, addressed by small positive handles (0 = none). A pack stays open
-// until PlatZipCloseAll. Entry names are UTF-8 ("/" separated): names the
-// archive marks as UTF-8 or that are valid UTF-8 are kept as they are, others
-// are taken as CP437 and converted.
+// until PlatZipCloseAll. Entry names are the program's text ("/" separated,
+// see PlatTextFromUtf8): names the archive marks as UTF-8 or that are valid
+// UTF-8 are taken as UTF-8, others as CP437.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -144,14 +144,14 @@ bool PlatZipNextEntry(int pack) {
     return p->current < p->count;
 }
 
-// Returns the current entry's name, UTF-8, or "".
+// Returns the current entry's name in the program's text, or "".
 std::string PlatZipEntryName(int pack) {
     ZipPack* p = FindPack(pack);
     zip_int64_t entry = CurrentEntry(p);
     if (entry < 0) return "";
-    // Guessed encoding: the same names zip_name_locate compares against.
+    // Guessed encoding, UTF-8: the same names zip_name_locate compares against.
     const char* name = zip_get_name(p->archive, static_cast<zip_uint64_t>(entry), ZIP_FL_ENC_GUESS);
-    return name ? name : "";
+    return name ? PlatTextFromUtf8(name) : "";
 }
 
 // Returns whether the current entry's name ends in "/".
@@ -179,7 +179,8 @@ int64_t PlatZipRead(int pack, void* buffer, int64_t length, const std::string& n
     ZipPack* p = FindPack(pack);
     if (!p || length < 0 || (!buffer && length > 0)) return -1;
     if (name.find('\0') != std::string::npos) return -1;
-    zip_int64_t entry = zip_name_locate(p->archive, name.c_str(), ZIP_FL_ENC_GUESS);
+    zip_int64_t entry =
+        zip_name_locate(p->archive, PlatUtf8FromText(name).c_str(), ZIP_FL_ENC_GUESS);
     if (entry < 0) return -1;
     // Reading an entry consumes its compressed bytes, however little they
     // inflate to: those too stay within the budget.

@@ -83,3 +83,11 @@ std::string PlatLowerCase(const std::string& text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+// Names are UTF-8 already.
+std::string PlatTextFromUtf8(const std::string& utf8) {
+    return utf8;
+}
+std::string PlatUtf8FromText(const std::string& text) {
+    return text;
+}

@@ -3,6 +3,7 @@
 #include "PlatformFiles.h"
 #include "common/PlatFileTypes.h"
 
+#include <climits>
 #include <windows.h>
 
 struct PlatDirSystem {
@@ -91,4 +92,36 @@ std::string PlatLowerCase(const std::string& text) {
     std::string out = text;
     if (!out.empty()) CharLowerBuffA(out.data(), static_cast<DWORD>(out.size()));
     return out;
+}
+
+namespace {
+
+// `text` in code page `from` re-encoded in code page `to`; "" when it is not
+// valid in `from`. Characters `to` lacks become "?", never a look-alike.
+std::string Recode(const std::string& text, UINT from, UINT to) {
+    if (text.empty() || text.size() > INT32_MAX / 4) return "";
+    const int length = static_cast<int>(text.size());
+    const int wide =
+        MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (wide <= 0) return "";
+    std::wstring w(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, w.data(), wide);
+    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int bytes = WideCharToMultiByte(to, flags, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return "";
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(to, flags, w.data(), wide, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+// Returns UTF-8 `utf8` in the ANSI code page.
+std::string PlatTextFromUtf8(const std::string& utf8) {
+    return Recode(utf8, CP_UTF8, CP_ACP);
+}
+
+// Returns ANSI code page `text` in UTF-8.
+std::string PlatUtf8FromText(const std::string& text) {
+    return Recode(text, CP_ACP, CP_UTF8);
 }

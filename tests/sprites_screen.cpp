@@ -1,0 +1,105 @@
+// The presentation of the sprite screen, on every back-end: a small screen
+// stretched over the window, a screen of size zero, and flips paced to the
+// refresh period whether or not presents wait for the retrace.
+#include <gtest/gtest.h>
+
+#include "SpriteScenes.h"
+
+#include "platform/common/PlatPace.h"
+#include "platform/common/PlatSpriteCommon.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The presentation stretches a small screen over the whole window.
+TEST(ScreenStretch, SmallScreenFillsTheWindow) {
+    ASSERT_TRUE(OpenTestScreen(80, 60, 20, 15));
+    std::vector<uint32_t> px(20 * 15);
+    for (int i = 0; i < 300; ++i) px[size_t(i)] = PatternColor(i % 20, i / 20, 20);
+    ASSERT_TRUE(LoadTestImage(1, 20, 15, px));
+    SpriteFromTestImage(1, 1);
+    PlatSpriteDisplay(1, 0, 0);
+    Picture p = FlipAndRead();
+    ASSERT_EQ(p.width, 80);
+    ASSERT_EQ(p.height, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(p.At(x, y), PatternColor(x / 4, y / 4, 20)) << x << "," << y;
+    CloseTestScreen();
+}
+
+// A window smaller than twice the zoom gives a screen without pixels: nothing
+// may crash, draws do nothing and flips show the clear colour.
+TEST(ScreenEmpty, EveryCallSurvivesAScreenOfSizeZero) {
+    struct Size {
+        int w, h;
+    };
+    for (Size s : {Size{0, 6}, Size{6, 0}, Size{0, 0}, Size{-5, 3}}) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        ASSERT_TRUE(OpenTestScreen(7, 6, s.w, s.h));
+        EXPECT_EQ(PlatScreenWidth(), std::max(s.w, 0));
+        EXPECT_EQ(PlatScreenHeight(), std::max(s.h, 0));
+        ASSERT_TRUE(PlatImageCreate(9, 1, 1, 32));
+        SpriteFromTestImage(9, 9);
+        PlatSpriteDisplay(9, 0, 0);
+        PlatSpriteDisplaySilhouette(9, 0, 0, 255, 0x0000FF);
+        const int w = PlatScreenWidth(), h = PlatScreenHeight();
+        PlatSpriteGrab(10, w / 2 - w / 8, h / 2 - h / 8, w / 4, h / 4);
+        PlatSpriteDisplaySize(10, w, h);
+        PlatSpriteDisplay(10, 0, 0);
+        PlatSpriteDisplaySize(10, -1, -1);
+        PlatScreenClear(0x00FF00);
+        PlatSpriteDisplay(9, 0, 0);
+        Picture p = FlipAndRead();
+        ASSERT_EQ(p.width, 7);
+        ASSERT_EQ(p.height, 6);
+        for (uint32_t px : p.pixels) ASSERT_EQ(px, Rgba(0, 255, 0));
+        CloseTestScreen();
+    }
+}
+
+// Where presents do not wait for the retrace (as on this virtual display),
+// flips still take a refresh period each.
+TEST(ScreenPacing, FlipsWaitOutTheRefreshPeriod) {
+    ASSERT_TRUE(OpenTestScreen(8, 8, 8, 8));
+    PlatScreenSetPacing(true);
+    for (int i = 0; i < 20; ++i) PlatScreenFlip(); // lets the timings settle
+    const double period = 1000.0 / PlatRefreshRate(1);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) PlatScreenFlip();
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed, 9 * period - 2) << "refresh " << PlatRefreshRate(1);
+    PlatScreenSetPacing(false);
+    CloseTestScreen();
+}
+
+// The timer pacing itself: presents that return at once are paced when the
+// retrace wait could not be asked for, and, after a short measurement, when
+// it was asked for but does not happen. Off, nothing waits.
+TEST(ScreenPacing, TimerPacesPresentsThatDoNotWait) {
+    using Clock = std::chrono::steady_clock;
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    auto since = [](Clock::time_point t) { return Milliseconds(Clock::now() - t).count(); };
+    const double period = 1000.0 / 60; // no window: the refresh rate is unknown
+    for (bool swapWaits : {false, true}) {
+        SCOPED_TRACE(swapWaits);
+        PlatScreen.window = 0;
+        PlatScreen.pacing = true;
+        PlatPaceReset();
+        for (int i = 0; i < 20; ++i) PlatPaceAfterFlip(swapWaits);
+        const auto start = Clock::now();
+        for (int i = 0; i < 10; ++i) PlatPaceAfterFlip(swapWaits);
+        EXPECT_GE(since(start), 9 * period - 2);
+    }
+    PlatScreen.pacing = false;
+    PlatPaceReset();
+    const auto start = Clock::now();
+    for (int i = 0; i < 30; ++i) PlatPaceAfterFlip(false);
+    EXPECT_LT(since(start), 9 * period);
+    PlatScreen.pacing = true;
+}
+
+} // namespace

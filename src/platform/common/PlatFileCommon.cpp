@@ -32,6 +32,22 @@ bool PlatFileSeek(PlatFile* file, int64_t offset, int whence) {
     return true;
 }
 
+// Returns the count read from the position on, never past the size.
+int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes) {
+    if (!file || bytes < 0 || (!out && bytes > 0)) return -1;
+    const int64_t want = bytes < file->size - file->pos ? bytes : file->size - file->pos;
+    auto* to = static_cast<char*>(out);
+    int64_t got = 0;
+    while (got < want) {
+        const int64_t n = PlatFileReadAt(file, to + got, want - got, file->pos + got);
+        if (n < 0) return -1;
+        if (n == 0) break; // the file shrank
+        got += n;
+    }
+    file->pos += got;
+    return got;
+}
+
 // Returns the position, -1 without a file.
 int64_t PlatFileTell(const PlatFile* file) {
     return file ? file->pos : -1;

@@ -19,3 +19,7 @@ struct PlatFile {
     int64_t size = 0;     // fixed when the file was opened
     int64_t pos = 0;
 };
+
+// Reads up to `count` bytes at `offset` of the open file into `to`: the count
+// read, 0 at the end, -1 on an error. Each system implements it.
+int64_t PlatFileReadAt(const PlatFile* file, char* to, int64_t count, int64_t offset);

@@ -28,22 +28,12 @@ PlatFile* PlatFileOpen(const std::string& path, int64_t maxBytes) {
     return file;
 }
 
-// Returns the count read from the position on, never past the size.
-int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes) {
-    if (!file || bytes < 0 || (!out && bytes > 0)) return -1;
-    int64_t want = bytes < file->size - file->pos ? bytes : file->size - file->pos;
-    auto* to = static_cast<char*>(out);
-    int64_t got = 0;
-    while (got < want) {
-        ssize_t n = pread(static_cast<int>(file->handle), to + got, static_cast<size_t>(want - got),
-                          static_cast<off_t>(file->pos + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break; // the file shrank
-        got += n;
+int64_t PlatFileReadAt(const PlatFile* file, char* to, int64_t count, int64_t offset) {
+    for (;;) {
+        const ssize_t n = pread(static_cast<int>(file->handle), to, static_cast<size_t>(count),
+                                static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return n < 0 ? -1 : static_cast<int64_t>(n);
     }
-    file->pos += got;
-    return got;
 }
 
 // Closes the descriptor and frees the file.

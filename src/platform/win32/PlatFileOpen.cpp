@@ -28,29 +28,16 @@ PlatFile* PlatFileOpen(const std::string& path, int64_t maxBytes) {
     return file;
 }
 
-// Returns the count read from the position on, never past the size.
-int64_t PlatFileRead(PlatFile* file, void* out, int64_t bytes) {
-    if (!file || bytes < 0 || (!out && bytes > 0)) return -1;
-    const int64_t want = bytes < file->size - file->pos ? bytes : file->size - file->pos;
-    auto* to = static_cast<char*>(out);
-    int64_t got = 0;
-    while (got < want) {
-        OVERLAPPED at{};
-        const uint64_t offset = static_cast<uint64_t>(file->pos + got);
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        const int64_t left = want - got;
-        DWORD n = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(file->handle), to + got,
-                      left > (1 << 30) ? DWORD(1) << 30 : DWORD(left), &n, &at)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            return -1;
-        }
-        if (n == 0) break; // the file shrank
-        got += n;
-    }
-    file->pos += got;
-    return got;
+// One read is at most 1 GiB, which a DWORD count holds.
+int64_t PlatFileReadAt(const PlatFile* file, char* to, int64_t count, int64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file->handle), to,
+                  count > (1 << 30) ? DWORD(1) << 30 : DWORD(count), &n, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return n;
 }
 
 void PlatFileClose(PlatFile* file) {

@@ -21,11 +21,11 @@ std::string PlatNativePath(const std::string& path) {
 }
 
 PlatDirListing* PlatDirStart(const std::string& path, const char* pattern) {
-    std::string spec = PlatNativePath(path);
-    if (!spec.empty() && spec.back() != '\\') spec += '\\';
-    spec += pattern ? pattern : "*";
+    std::string search = PlatNativePath(path);
+    if (!search.empty() && search.back() != '\\') search += '\\';
+    search += pattern ? pattern : "*";
     auto* system = new PlatDirSystem;
-    system->find = FindFirstFileA(spec.c_str(), &system->data);
+    system->find = FindFirstFileA(search.c_str(), &system->data);
     if (system->find == INVALID_HANDLE_VALUE) {
         delete system;
         return nullptr;

@@ -61,12 +61,13 @@ TEST(ScreenEmpty, EveryCallSurvivesAScreenOfSizeZero) {
 }
 
 // Where presents do not wait for the retrace (as on this virtual display),
-// flips still take a refresh period each.
+// flips still take a step of the game's step rate each, whatever rate the
+// display reports.
 TEST(ScreenPacing, FlipsWaitOutTheRefreshPeriod) {
     ASSERT_TRUE(OpenTestScreen(8, 8, 8, 8));
     PlatScreenSetPacing(true);
     for (int i = 0; i < 20; ++i) PlatScreenFlip(); // lets the timings settle
-    const double period = 1000.0 / PlatRefreshRate(1);
+    const double period = 1000.0 / 60;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) PlatScreenFlip();
     const double elapsed =
@@ -76,28 +77,24 @@ TEST(ScreenPacing, FlipsWaitOutTheRefreshPeriod) {
     CloseTestScreen();
 }
 
-// The timer pacing itself: presents that return at once are paced when the
-// retrace wait could not be asked for, and, after a short measurement, when
-// it was asked for but does not happen. Off, nothing waits.
+// The timer itself: presents that return at once are paced at the step
+// rate; with pacing off nothing waits.
 TEST(ScreenPacing, TimerPacesPresentsThatDoNotWait) {
     using Clock = std::chrono::steady_clock;
     using Milliseconds = std::chrono::duration<double, std::milli>;
     auto since = [](Clock::time_point t) { return Milliseconds(Clock::now() - t).count(); };
-    const double period = 1000.0 / 60; // no window: the refresh rate is unknown
-    for (bool swapWaits : {false, true}) {
-        SCOPED_TRACE(swapWaits);
-        PlatScreen.window = 0;
-        PlatScreen.pacing = true;
-        PlatPaceReset();
-        for (int i = 0; i < 20; ++i) PlatPaceAfterFlip(swapWaits);
-        const auto start = Clock::now();
-        for (int i = 0; i < 10; ++i) PlatPaceAfterFlip(swapWaits);
-        EXPECT_GE(since(start), 9 * period - 2);
-    }
+    const double period = 1000.0 / 60;
+    PlatScreen.window = 0;
+    PlatScreen.pacing = true;
+    PlatPaceReset();
+    PlatPaceAfterFlip();
+    auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) PlatPaceAfterFlip();
+    EXPECT_GE(since(start), 10 * period - 2);
     PlatScreen.pacing = false;
     PlatPaceReset();
-    const auto start = Clock::now();
-    for (int i = 0; i < 30; ++i) PlatPaceAfterFlip(false);
+    start = Clock::now();
+    for (int i = 0; i < 30; ++i) PlatPaceAfterFlip();
     EXPECT_LT(since(start), 9 * period);
     PlatScreen.pacing = true;
 }

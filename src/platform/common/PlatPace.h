@@ -1,12 +1,23 @@
-// Timer pacing of flips, for displays whose presents do not wait for the
-// vertical retrace (virtual displays, some drivers, wine); platform only.
+// Flip pacing: the game steps at PlatStepsPerSecond on every display (60,
+// 75, 144 Hz, variable, virtual, wine's, a minimised window's). A timer paces
+// the steps; the presents' retrace waits only line them up with the display.
+// Platform only.
 #pragma once
 
-// Call right after each present. `swapWaits` tells whether the back-end could
-// ask the present to wait for the retrace; when it could not, or the presents
-// are seen not to wait, this sleeps out the display's refresh period instead.
-void PlatPaceAfterFlip(bool swapWaits);
-// Forgets the measured present timings (new screen or pacing change).
+// Retraces the back-end should ask each present to wait: 0 with pacing off,
+// else what the display's refresh rate calls for.
+int PlatPaceWantedInterval();
+// Call right after each present (or a frame that presented nothing): sleeps
+// until the next step is due.
+void PlatPaceAfterFlip();
+// Forgets the measured present timings and reads the refresh rate again (new
+// screen, pacing change, window shown again).
 void PlatPaceReset();
+// True when the refresh rate of the window's display changed since the last
+// reset or check (the window moved to another display, the mode changed);
+// checked about once a second, so cheap to call every frame.
+bool PlatPaceRefreshChanged();
 // Refresh rate of the display showing `window`; 60 when unknown.
 int PlatRefreshRate(int window);
+// Whether `window` can show anything now: not minimised, not hidden.
+bool PlatPaceWindowShown(int window);

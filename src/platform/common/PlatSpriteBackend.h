@@ -57,15 +57,15 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
 // for the thousands of one-pixel debris particles of a frame.
 void PlatBackendDrawPixel(int x, int y, uint32_t color);
 
-// Shows the back buffer stretched over the window; returns whether the
-// present itself waits for the vertical retrace.
-bool PlatBackendPresent();
+// Shows the back buffer stretched over the window.
+void PlatBackendPresent();
 
 // Fills the whole back buffer with a 0x00BBGGRR colour.
 void PlatBackendClear(uint32_t color);
 
-// Asks presents to wait for the retrace (on) or not (off).
-void PlatBackendApplyPacing(bool on);
+// Asks presents to wait for `interval` retraces (0: not to wait), as far as
+// the system can; PlatBackendOpenScreen asks for PlatPaceWantedInterval().
+void PlatBackendApplyPacing(int interval);
 
 // The picture last presented in the window, as 0xAABBGGRR pixels.
 bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* height);

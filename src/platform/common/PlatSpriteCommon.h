@@ -37,6 +37,9 @@ struct PlatScreenState {
     uint32_t colorKey = 0xFF00FF;
     uint32_t clearColor = 0; // last colour cleared to, shown by flips of an empty screen
     bool pacing = true;
+    // False while the window is minimised or hidden: nothing could be seen,
+    // so nothing is drawn or presented and the timer alone paces the steps.
+    bool shown = true;
 };
 
 extern PlatScreenState PlatScreen;

@@ -27,7 +27,7 @@ bool OnePixel(const PlatSpriteRecord& s) {
 // one that blends nothing in is left out.
 void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) {
     const PlatSpriteRecord* s = PlatSpriteFind(sprite);
-    if (!s) return;
+    if (!s || !PlatScreen.shown) return;
     if (OnePixel(*s)) {
         const int alpha = s->texel[3] * color[3] / 255;
         if (alpha == 0) return;
@@ -127,6 +127,7 @@ void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
         PlatBackendReleaseSprite(sprite);
         return;
     }
+    if (!PlatScreen.shown) return; // nothing was drawn to grab
     PlatBackendGrabSprite(sprite, *PlatSpriteFind(sprite), x0, y0);
 }
 
@@ -141,21 +142,27 @@ void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t
     Display(sprite, x, y, true, c);
 }
 
-// Presents, then paces where the present did not wait for the retrace.
+// Presents what was drawn, then sleeps as far as the step rate needs. A
+// window that cannot be seen presents nothing; a display whose refresh rate
+// changed gets its presents' retrace wait anew.
 void PlatScreenFlip() {
-    PlatPaceAfterFlip(PlatBackendPresent());
+    if (PlatPaceRefreshChanged()) PlatBackendApplyPacing(PlatPaceWantedInterval());
+    const bool shown = PlatPaceWindowShown(PlatScreen.window);
+    if (PlatScreen.shown && shown) PlatBackendPresent();
+    PlatScreen.shown = shown;
+    PlatPaceAfterFlip();
 }
 
 void PlatScreenClear(uint32_t color) {
     PlatScreen.clearColor = color & 0xFFFFFF;
-    PlatBackendClear(PlatScreen.clearColor);
+    if (PlatScreen.shown) PlatBackendClear(PlatScreen.clearColor);
 }
 
 // Switches the present's retrace wait and the timer pacing together.
 void PlatScreenSetPacing(bool on) {
     PlatScreen.pacing = on;
-    PlatBackendApplyPacing(on);
     PlatPaceReset();
+    PlatBackendApplyPacing(PlatPaceWantedInterval());
 }
 
 bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {

@@ -1,5 +1,6 @@
 // The Direct3D 9 device: made on the game window, reset for a new back buffer
 // size or pacing and after a loss, presented, and read back for tests.
+#include "common/PlatPace.h"
 #include "common/PlatSpriteBackend.h"
 #include "d3d9/PlatD3d9.h"
 #include "d3d9/PlatD3d9State.h"
@@ -44,6 +45,22 @@ void ReleaseDefaultPool() {
     D3d.batchTexture = nullptr;
 }
 
+// The presentation interval for `retraces` retraces, as far as the adapter
+// offers it; one otherwise, the timer making up the rest.
+UINT PresentationInterval(int retraces) {
+    static const UINT Intervals[] = {D3DPRESENT_INTERVAL_IMMEDIATE, D3DPRESENT_INTERVAL_ONE,
+                                     D3DPRESENT_INTERVAL_TWO, D3DPRESENT_INTERVAL_THREE,
+                                     D3DPRESENT_INTERVAL_FOUR};
+    if (retraces <= 0) return D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (retraces > 4) retraces = 1;
+    D3DCAPS9 caps{};
+    if (retraces > 1 && D3d.d3d &&
+        SUCCEEDED(D3d.d3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps)) &&
+        (caps.PresentationIntervals & Intervals[retraces]) != 0)
+        return Intervals[retraces];
+    return D3DPRESENT_INTERVAL_ONE;
+}
+
 // The presentation parameters for the current screen size and pacing.
 D3DPRESENT_PARAMETERS Parameters() {
     D3DPRESENT_PARAMETERS p{};
@@ -55,8 +72,7 @@ D3DPRESENT_PARAMETERS Parameters() {
     p.BackBufferFormat = D3DFMT_X8R8G8B8;
     p.BackBufferCount = 1;
     p.hDeviceWindow = D3d.window;
-    p.PresentationInterval =
-        PlatScreen.pacing ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    p.PresentationInterval = PresentationInterval(PlatPaceWantedInterval());
     return p;
 }
 
@@ -149,9 +165,9 @@ void PlatBackendOpenScreen() {
 
 // Keeps a copy of the finished frame, presents it stretched over the window
 // and notices a lost device.
-bool PlatBackendPresent() {
+void PlatBackendPresent() {
     D3d9Recover();
-    if (!D3d.device || D3d.lost) return false;
+    if (!D3d.device || D3d.lost) return;
     D3d9Flush();
     D3d9EndScene();
     IDirect3DSurface9* back = nullptr;
@@ -168,14 +184,13 @@ bool PlatBackendPresent() {
     const HRESULT result = D3d.device->Present(nullptr, nullptr, nullptr, nullptr);
     if (result == D3DERR_DEVICELOST) {
         D3d.lost = true;
-        return false;
+        return;
     }
     D3d.presented = D3d.presentedCopy != nullptr;
-    return D3d.params.PresentationInterval == D3DPRESENT_INTERVAL_ONE;
 }
 
 // The presentation interval is part of the parameters: it takes a reset.
-void PlatBackendApplyPacing(bool) {
+void PlatBackendApplyPacing(int) {
     if (D3d.device && !D3d.lost) ResetDevice();
 }
 

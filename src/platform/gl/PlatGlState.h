@@ -27,7 +27,6 @@ struct GlState {
     bool videoStarted = false;
     SDL_GLContext context = nullptr;
     SDL_Window* contextWindow = nullptr;
-    bool swapWaits = false;
     GLuint program = 0;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;

@@ -2,6 +2,7 @@
 // mapped onto the whole window by the projection, so sprites are rasterised
 // at window resolution. Sprite quads are batched per texture and filter and
 // drawn with one call per batch.
+#include "common/PlatPace.h"
 #include "common/PlatSpriteBackend.h"
 #include "common/PlatSpriteCommon.h"
 #include "gl/PlatGlState.h"
@@ -138,11 +139,10 @@ void KeepPresentedCopy() {
     Gl.batchTexture = 0;
 }
 
-// Sets the swap interval for the pacing wanted; remembers whether it took.
-void ApplySwapInterval() {
+// Sets the swap interval, falling back to one where a longer one is refused.
+void ApplySwapInterval(int interval) {
     if (!Gl.context) return;
-    const int interval = PlatScreen.pacing ? 1 : 0;
-    Gl.swapWaits = SDL_GL_SetSwapInterval(interval) == 0 && interval == 1;
+    if (SDL_GL_SetSwapInterval(interval) != 0 && interval > 1) SDL_GL_SetSwapInterval(1);
 }
 
 // Starts a new batch unless the pending one draws `texture` with `filter`
@@ -203,7 +203,7 @@ void PlatBackendOpenScreen() {
         }
     }
     if (!ContextReady()) return;
-    ApplySwapInterval();
+    ApplySwapInterval(PlatPaceWantedInterval());
     UpdateProjection();
     PlatBackendClear(PlatScreen.clearColor);
 }
@@ -308,7 +308,7 @@ void PlatBackendDrawPixel(int x, int y, uint32_t color) {
 }
 
 // Draws what is pending and swaps.
-bool PlatBackendPresent() {
+void PlatBackendPresent() {
     if (ContextReady()) {
         Flush();
         KeepPresentedCopy();
@@ -316,7 +316,6 @@ bool PlatBackendPresent() {
         Gl.presented = Gl.presentedTexture != 0;
         UpdateProjection();
     }
-    return Gl.swapWaits;
 }
 
 // Fills the whole window.
@@ -331,8 +330,8 @@ void PlatBackendClear(uint32_t color) {
     Glf.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
-void PlatBackendApplyPacing(bool) {
-    if (ContextReady()) ApplySwapInterval();
+void PlatBackendApplyPacing(int interval) {
+    if (ContextReady()) ApplySwapInterval(interval);
 }
 
 // Face culling is never enabled here, so there is nothing to switch.

@@ -1,37 +1,36 @@
-// Timer pacing of flips over SDL's performance counter and display modes.
+// Flip pacing over SDL's performance counter and display modes.
 #include "common/PlatPace.h"
 
+#include "common/PlatPacer.h"
 #include "common/PlatSpriteCommon.h"
 #include "sdl/PlatWindowInternal.h"
 
 #include <SDL.h>
-#include <algorithm>
-#include <cstdint>
 
 namespace {
 
-// Present timing, in performance-counter ticks.
-constexpr int PaceSamples = 16;
-uint64_t PaceSample[PaceSamples] = {};
-int PaceCount = 0;
-uint64_t LastFlipEnd = 0;
-uint64_t Deadline = 0;
 int PaceRefresh = 60;
+int FramesSinceCheck = 0;
 
-// Waits until the performance counter reaches `until`.
-void SleepUntil(uint64_t until) {
-    const uint64_t freq = SDL_GetPerformanceFrequency();
+PlatPacer& Pacer() {
+    static PlatPacer pacer{int64_t(SDL_GetPerformanceFrequency())};
+    return pacer;
+}
+
+// Sleeps until the performance counter reaches `until`, in whole
+// milliseconds: a late wake costs nothing, as the next start does not move,
+// and not spinning keeps a hidden game cheap.
+void SleepUntil(int64_t until) {
+    const int64_t freq = int64_t(SDL_GetPerformanceFrequency());
     for (;;) {
-        uint64_t now = SDL_GetPerformanceCounter();
+        const int64_t now = int64_t(SDL_GetPerformanceCounter());
         if (now >= until) return;
-        uint64_t ms = (until - now) * 1000 / freq;
-        if (ms >= 2) SDL_Delay(static_cast<Uint32>(ms - 1));
+        SDL_Delay(Uint32((until - now) * 1000 / freq + 1));
     }
 }
 
 } // namespace
 
-// Refresh rate of the display showing the window; 60 when unknown.
 int PlatRefreshRate(int window) {
     SDL_Window* w = PlatSdlWindow(window);
     if (!w) return 60;
@@ -41,45 +40,36 @@ int PlatRefreshRate(int window) {
     return mode.refresh_rate > 0 ? mode.refresh_rate : 60;
 }
 
-// Forgets present timings and reads the refresh rate again.
-void PlatPaceReset() {
-    PaceCount = 0;
-    LastFlipEnd = 0;
-    Deadline = 0;
-    PaceRefresh = PlatRefreshRate(PlatScreen.window);
+// A screen without a window of its own (the headless tools) always draws.
+bool PlatPaceWindowShown(int window) {
+    SDL_Window* w = PlatSdlWindow(window);
+    return !w || !(SDL_GetWindowFlags(w) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
-// Sleeps out the refresh period when presents do not wait for the retrace.
-void PlatPaceAfterFlip(bool swapWaits) {
-    uint64_t now = SDL_GetPerformanceCounter();
+int PlatPaceWantedInterval() {
+    return PlatScreen.pacing ? PlatPaceInterval(PaceRefresh) : 0;
+}
+
+void PlatPaceReset() {
+    Pacer().Reset();
+    PaceRefresh = PlatRefreshRate(PlatScreen.window);
+    FramesSinceCheck = 0;
+}
+
+bool PlatPaceRefreshChanged() {
+    if (++FramesSinceCheck < PlatStepsPerSecond) return false;
+    FramesSinceCheck = 0;
+    const int hz = PlatRefreshRate(PlatScreen.window);
+    if (hz == PaceRefresh) return false;
+    PlatPaceReset();
+    return true;
+}
+
+void PlatPaceAfterFlip() {
+    PlatPacer& pacer = Pacer();
     if (!PlatScreen.pacing) {
-        LastFlipEnd = now;
-        PaceCount = 0;
-        Deadline = 0;
+        pacer.Reset();
         return;
     }
-    const uint64_t period = SDL_GetPerformanceFrequency() / uint64_t(std::max(PaceRefresh, 1));
-    // Time from the end of the last flip to the end of this present, our own
-    // sleep excluded: about one period when the present waits for the retrace.
-    if (LastFlipEnd != 0) {
-        PaceSample[PaceCount % PaceSamples] = now - LastFlipEnd;
-        ++PaceCount;
-    }
-    bool timer = !swapWaits;
-    if (!timer && PaceCount >= PaceSamples) {
-        uint64_t sum = 0;
-        for (uint64_t t : PaceSample) sum += t;
-        timer = sum / PaceSamples < period * 9 / 10;
-    }
-    if (timer) {
-        if (Deadline == 0 || now >= Deadline + period) {
-            Deadline = now; // far behind or first: restart the chain without waiting
-        } else {
-            SleepUntil(Deadline);
-        }
-        Deadline += period;
-    } else {
-        Deadline = 0;
-    }
-    LastFlipEnd = SDL_GetPerformanceCounter();
+    SleepUntil(pacer.NextStart(int64_t(SDL_GetPerformanceCounter())));
 }

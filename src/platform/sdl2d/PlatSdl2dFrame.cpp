@@ -104,7 +104,7 @@ void PlatBackendDrawPixel(int x, int y, uint32_t color) {
 }
 
 // Presents the back buffer stretched over the window.
-bool PlatBackendPresent() {
+void PlatBackendPresent() {
     if (Sdl2d.renderer) {
         Sdl2dFlushPixels();
         Sdl2dUseTarget(nullptr);
@@ -132,7 +132,6 @@ bool PlatBackendPresent() {
         std::swap(Sdl2d.back, Sdl2d.front);
         Sdl2d.presented = true;
     }
-    return Sdl2d.vsync;
 }
 
 void PlatBackendClear(uint32_t color) {
@@ -143,12 +142,9 @@ void PlatBackendClear(uint32_t color) {
     Sdl2dFillTarget(color);
 }
 
-void PlatBackendApplyPacing(bool on) {
-    if (!Sdl2d.renderer) return;
-    SDL_RenderSetVSync(Sdl2d.renderer, on ? 1 : 0);
-    SDL_RendererInfo info;
-    Sdl2d.vsync = on && SDL_GetRendererInfo(Sdl2d.renderer, &info) == 0 &&
-                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+// The renderer knows only one retrace or none.
+void PlatBackendApplyPacing(int interval) {
+    if (Sdl2d.renderer) SDL_RenderSetVSync(Sdl2d.renderer, interval > 0 ? 1 : 0);
 }
 
 // Rebuilds the last presented picture (the front frame stretched as it was

@@ -20,7 +20,6 @@ struct Sdl2dState {
     bool videoStarted = false;
     SDL_Renderer* renderer = nullptr;
     SDL_Window* rendererWindow = nullptr;
-    bool vsync = false;
     // SDL's software renderer snaps the corners of triangles to whole pixels
     // and texture coordinates to whole texels; it gets transformed quads
     // pre-sampled.

@@ -91,7 +91,6 @@ SDL_Renderer* RendererFor(SDL_Window* window) {
     Sdl2d.rendererWindow = window;
     SDL_RendererInfo info;
     const bool known = SDL_GetRendererInfo(Sdl2d.renderer, &info) == 0;
-    Sdl2d.vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && PlatScreen.pacing;
     Sdl2d.software = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     const Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
     Sdl2d.frameFormat = Sdl2d.software && windowFormat == SDL_PIXELFORMAT_RGB888

@@ -49,6 +49,7 @@ void ParseCommandLine();
 // Opens GameWindow with its limits and background and builds PopupMenu; false
 // when no window can be opened.
 bool OpenGameWindow(const char* title);
+void ScaleStartToDisplay();
 
 // One pass of the frame loop.
 void RunFrame();

@@ -29,6 +29,7 @@ void StartUp(const char* title) {
     LoadAssets();
     Zoom = StartZoom;
     SharpDisplay = 1;
+    ScaleStartToDisplay();
     if (!OpenGameWindow(title)) {
         // Nobody could see or close a frame loop without a window.
         PlatMessageBox(title, "Cannot open the game window: no display is available.");

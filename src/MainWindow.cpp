@@ -6,6 +6,27 @@
 
 int32_t StartInnerWidth = 800;
 int32_t StartInnerHeight = 600;
+bool StartFollowsDisplayScale = true;
+
+// The scales tried, largest first, when the display's own does not fit.
+static constexpr int ScaleStepPercent = 25;
+
+// On a display scaled to 150 % the window and each world pixel in it keep the
+// physical size they have at 100 %: the inner size and the zoom grow with the
+// scale (zoom 4 becomes 6), so the sharp display's blocks stay whole device
+// pixels. A scale whose window would not fit steps down by quarters.
+void ScaleStartToDisplay() {
+    if (!StartFollowsDisplayScale) return;
+    int32_t percent = PlatDisplayScalePercent();
+    while (percent > 100 &&
+           !PlatDisplayFits(StartInnerWidth * percent / 100, StartInnerHeight * percent / 100))
+        percent -= ScaleStepPercent;
+    if (percent <= 100) return;
+    StartInnerWidth = StartInnerWidth * percent / 100;
+    StartInnerHeight = StartInnerHeight * percent / 100;
+    Zoom = (Zoom * percent + 50) / 100;
+    if (Zoom > ZoomMax) Zoom = ZoomMax;
+}
 
 bool OpenGameWindow(const char* title) {
     if (!PlatWindowOpen(GameWindow, title, StartInnerWidth, StartInnerHeight, PlatStyleGameWindow))

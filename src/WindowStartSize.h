@@ -5,3 +5,6 @@
 
 extern int32_t StartInnerWidth;
 extern int32_t StartInnerHeight;
+// Whether the start size and zoom follow the display's scale (the game
+// programs); tools that need the exact size they chose clear it.
+extern bool StartFollowsDisplayScale;

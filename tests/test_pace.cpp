@@ -101,8 +101,8 @@ TEST(StepPacing, NoDriftOverAnHour) {
     for (Display d : {Display{144, 1}, Display{75, 1}, Display{60, 0}, Display{165, 1}}) {
         SCOPED_TRACE(d.hz);
         const std::vector<int64_t> shown = Presents(d, 3600, 3 * Ms);
-        const auto counted = std::count_if(shown.begin(), shown.end(),
-                                           [](int64_t t) { return t < 3600 * Freq; });
+        const auto counted =
+            std::count_if(shown.begin(), shown.end(), [](int64_t t) { return t < 3600 * Freq; });
         EXPECT_NEAR(double(counted), 3600.0 * 60, 2);
     }
 }
@@ -113,9 +113,8 @@ TEST(StepPacing, NoBurstAfterAStall) {
     for (Display d : {Display{144, 1}, Display{60, 1}, Display{60, 0}, Display{75, 1}}) {
         SCOPED_TRACE(d.hz);
         const std::vector<int64_t> shown = Presents(d, 6, 2 * Ms, 180, 500 * Ms);
-        const auto stall = std::adjacent_find(shown.begin(), shown.end(), [](int64_t a, int64_t b) {
-            return b - a > 400 * Ms;
-        });
+        const auto stall = std::adjacent_find(
+            shown.begin(), shown.end(), [](int64_t a, int64_t b) { return b - a > 400 * Ms; });
         ASSERT_NE(stall, shown.end());
         for (auto it = stall + 1; it + 1 != shown.end(); ++it)
             ASSERT_GE(it[1] - it[0], Step * 8 / 10) << "at " << double(it[0]) / Freq << " s";

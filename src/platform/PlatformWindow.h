@@ -49,6 +49,13 @@ void PlatWindowStartDrag(int window);
 // Screen position of the inner area's top-left corner.
 void PlatWindowInnerScreenPos(int window, int* x, int* y);
 bool PlatWindowIsForeground(int window);
+// The scale the player set for the display windows open on, in percent: 100
+// at the standard density (96 DPI; always on systems without the setting),
+// 150 at 150 %. Windows are sized in the display's own pixels.
+int PlatDisplayScalePercent();
+// Whether a window of this inner size, with its frame, fits the work area of
+// the display windows open on; true when that is unknown.
+bool PlatDisplayFits(int innerWidth, int innerHeight);
 void PlatWindowsEnd();
 
 // Takes the oldest event without waiting; false when the queue is empty.

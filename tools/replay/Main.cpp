@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
 #endif
     StartInnerWidth = options.width;
     StartInnerHeight = options.height;
+    StartFollowsDisplayScale = false;
     PlatScreenSetPacing(false);
 
     std::vector<char*> params{argc > 0 ? argv[0] : nullptr};

@@ -292,6 +292,19 @@ void PlatWindowInnerScreenPos(int window, int* x, int* y) {
     if (y) *y = py;
 }
 
+int PlatDisplayScalePercent() {
+    return PlatNativeScalePercent();
+}
+
+// The first display's work area, less a tenth for the window's frame.
+bool PlatDisplayFits(int innerWidth, int innerHeight) {
+    if (!PlatVideoInit()) return true;
+    SDL_Rect area;
+    const bool known = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return !known || (innerWidth <= area.w * 9 / 10 && innerHeight <= area.h * 9 / 10);
+}
+
 bool PlatWindowIsForeground(int window) {
     WindowRecord* w = Find(window);
     return w && w->focused;

@@ -14,3 +14,5 @@ uint32_t PlatNativeGetStyle(SDL_Window* window, uint32_t lastSet);
 // Moves the window with the mouse until the left button is released, as a
 // drag of its title bar would; returns then.
 void PlatNativeDrag(SDL_Window* window);
+// The display scale the system's setting asks for, in percent (100: none).
+int PlatNativeScalePercent();

@@ -29,6 +29,15 @@ uint32_t PlatNativeGetStyle(SDL_Window* window, uint32_t lastSet) {
     return hwnd ? static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE)) : lastSet;
 }
 
+// The system's density: the program's manifest declares it aware of the
+// density, so this is the real one and not 96.
+int PlatNativeScalePercent() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? (dpi * 100 + 48) / 96 : 100;
+}
+
 // The system's own move loop, as a press on the caption starts it.
 void PlatNativeDrag(SDL_Window* window) {
     HWND hwnd = PlatWin32Handle(window);

@@ -21,6 +21,11 @@ uint32_t PlatNativeGetStyle(SDL_Window*, uint32_t lastSet) {
     return lastSet;
 }
 
+// X11 has no display scale of its own that windows follow.
+int PlatNativeScalePercent() {
+    return 100;
+}
+
 // Runs its own loop, moving the window after the pointer.
 void PlatNativeDrag(SDL_Window* window) {
     int startX = 0, startY = 0, windowX = 0, windowY = 0;

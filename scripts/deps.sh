@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config git
   libsdl2-dev libsdl2-ttf-dev libzip-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
   libgl-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format clang libclang-rt-dev xvfb xauth xdotool openbox x11-apps x11-utils libgl1-mesa-dri fontconfig fonts-dejavu-core zip unzip)
+  clang-format clang libclang-rt-dev xvfb xauth xdotool openbox x11-apps x11-utils
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils libgl1-mesa-dri fontconfig fonts-dejavu-core zip unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

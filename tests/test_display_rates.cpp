@@ -1,0 +1,154 @@
+// The game's speed seen from outside on displays of other refresh rates. A
+// real X server (Xorg's dummy driver) runs a mode at 60, 75, 120 or 144 Hz,
+// and a counter preloaded into the game program (display/present_counter.c)
+// notes each present. The game presents once a step, so presents per second
+// are its steps per second: 60 at every rate. Minimised, it presents nothing
+// and does not spin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "TestSupport.h"
+#include "XWindows.h"
+#include "display/XorgDummy.h"
+
+namespace {
+
+// The count of presents so far and when the last one ended (nanoseconds).
+struct Count {
+    long long presents = 0;
+    long long at = 0;
+};
+
+Count Read(const std::string& path) {
+    Count c;
+    std::ifstream in(path);
+    in >> c.presents >> c.at;
+    return c;
+}
+
+// CPU seconds the process has used (user and system).
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; i++) fields >> skip; // state ... cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+void Sleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+class GameOnDisplay : public ::testing::TestWithParam<std::tuple<const char*, int>> {
+  protected:
+    XorgDummy server;
+    pid_t game = -1;
+    std::string counter;
+
+    void SetUp() override {
+        const std::string missing = XorgDummy::Missing();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        ASSERT_TRUE(server.Start(std::get<1>(GetParam()))) << server.Log();
+        counter = server.dir + "/presents";
+    }
+    void TearDown() override {
+        if (game > 0) EndChild(game);
+    }
+
+    void StartGame() {
+        ChildOptions options;
+        options.cwd = VREM_BUILD_DIR;
+        options.env = {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                       "LD_PRELOAD=" VREM_PRESENT_COUNTER, "VREM_PRESENT_COUNT=" + counter,
+                       // The counter is preloaded ahead of the sanitizers' runtime.
+                       "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+        game = StartChild({std::string(VREM_BIN_DIR) + "/" + std::get<0>(GetParam()),
+                           "ld:data\\base", "ld:data\\kl"},
+                          options);
+        ASSERT_GT(game, 0);
+        ASSERT_TRUE(WaitFor(60, [&] { return Read(counter).presents >= 30; }))
+            << "the game presented " << Read(counter).presents << " frames";
+    }
+    // Presents per second over `seconds`, timed by the presents themselves.
+    double Rate(double seconds) const {
+        const Count a = Read(counter);
+        Sleep(seconds);
+        const Count b = Read(counter);
+        return b.at > a.at ? double(b.presents - a.presents) * 1e9 / double(b.at - a.at) : 0;
+    }
+};
+
+TEST_P(GameOnDisplay, StepsSixtyTimesASecond) {
+    const int hz = std::get<1>(GetParam());
+    const std::string modes = Sh("DISPLAY=" + server.display + " xrandr 2>/dev/null");
+    EXPECT_NE(modes.find(std::to_string(hz) + ".00*"), std::string::npos)
+        << "the display does not run at " << hz << " Hz:\n"
+        << modes;
+    StartGame();
+    Sleep(1); // start-up and the first screens done
+    const double rate = Rate(3);
+    // Below 60 only where the machine cannot draw 60 frames a second.
+    EXPECT_LE(rate, 63) << "steps per second on a " << hz << " Hz display";
+    EXPECT_GE(rate, 52) << "steps per second on a " << hz << " Hz display";
+    std::printf("%s at %d Hz: %.1f steps per second\n", std::get<0>(GetParam()), hz, rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GameOnDisplay,
+                         ::testing::Combine(::testing::Values("vrem_gl", "vrem_dx9"),
+                                            ::testing::Values(60, 75, 120, 144)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param)) + "_" +
+                                    std::to_string(std::get<1>(test.param)) + "Hz";
+                         });
+
+// Minimised (by a window manager, as a player does), the game presents
+// nothing and sleeps between its steps; shown again, it presents at once.
+class MinimisedGame : public GameOnDisplay {};
+
+TEST_P(MinimisedGame, PresentsNothingAndDoesNotSpin) {
+    server.manager = [&] {
+        ChildOptions options;
+        options.searchPath = true;
+        options.env = {"DISPLAY=" + server.display};
+        return StartChild({"openbox"}, options);
+    }();
+    ASSERT_TRUE(WaitFor(40, [&] {
+        return Sh("DISPLAY=" + server.display + " xprop -root _NET_SUPPORTING_WM_CHECK")
+                   .find("window id") != std::string::npos;
+    })) << "openbox did not start";
+    StartGame();
+    const std::string x = "DISPLAY=" + server.display + " ";
+    std::string window = Sh(x + "xdotool search --onlyvisible --name '^Vrem!' | head -n 1");
+    window.erase(window.find_last_not_of(" \n") + 1);
+    ASSERT_FALSE(window.empty());
+    Sh(x + "xdotool windowminimize --sync " + window);
+    Sleep(1);
+    const Count before = Read(counter);
+    const double cpu = CpuSeconds(game);
+    Sleep(5);
+    const double used = (CpuSeconds(game) - cpu) / 5;
+    EXPECT_LE(Read(counter).presents, before.presents + 1) << "a minimised game presents";
+    EXPECT_LT(used, 0.25) << "a minimised game spins";
+    std::printf("minimised: %.1f %% of one core\n", used * 100);
+    Sh(x + "xdotool windowactivate --sync " + window);
+    EXPECT_TRUE(WaitFor(10, [&] { return Read(counter).presents > before.presents + 30; }))
+        << "shown again, the game does not present";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, MinimisedGame,
+                         ::testing::Combine(::testing::Values("vrem_gl", "vrem_dx9"),
+                                            ::testing::Values(144)),
+                         [](const auto& test) { return std::string(std::get<0>(test.param)); });
+
+} // namespace

@@ -122,6 +122,35 @@ TEST(StepPacing, NoBurstAfterAStall) {
     }
 }
 
+// On a machine that only just keeps up, frames now slower, now faster than a
+// step: the late ones are made up, the rate stays 60.
+TEST(StepPacing, BrieflyLateFramesAreMadeUp) {
+    // Work in ms and the display; at 144 Hz a present also waits up to a
+    // retrace (7 ms), which leaves less room for the work.
+    const struct {
+        int64_t work[6];
+        Display display;
+    } cases[] = {{{22, 22, 22, 22, 6, 5}, {60, 0}}, {{9, 13, 5, 15, 8, 7}, {144, 1}}};
+    for (const auto& c : cases) {
+        const Display& d = c.display;
+        SCOPED_TRACE(d.hz);
+        PlatPacer pacer(Freq);
+        std::vector<int64_t> shown;
+        int64_t now = 0, lastShown = 0;
+        for (int frame = 0; now < 10 * Freq; frame++) {
+            now += c.work[frame % 6] * Ms;
+            if (d.waits > 0) {
+                const auto passed = int64_t(std::floor(double(now) * d.hz / double(Freq)));
+                lastShown = std::max(passed + 1, lastShown + d.waits);
+                now = Retrace(lastShown, d.hz);
+            }
+            shown.push_back(now);
+            now = std::max(now, pacer.NextStart(now));
+        }
+        for (int s = 1; s < 9; s++) EXPECT_NEAR(InSecondFrom(shown, s * Freq), 60, 1) << s;
+    }
+}
+
 // Frames slower than a step leave the rate below 60, never bunched up after.
 TEST(StepPacing, SlowFramesAreNotCaughtUp) {
     const std::vector<int64_t> shown = Presents(Display{60, 0}, 3, 25 * Ms);

@@ -18,9 +18,9 @@ void PlatPacer::Reset() {
 
 int64_t PlatPacer::NextStart(int64_t now) {
     const int64_t period = freq / PlatStepsPerSecond;
-    if (!chained || now >= Start(step) + period) {
-        // The first frame, or one a whole step late (a stall, a dragged
-        // window): a new chain from this present, the missed steps not run.
+    if (!chained || now >= Start(step) + PlatPaceCatchUpSteps * period) {
+        // The first frame, or one after a stall (a dragged window, a machine
+        // waking up): a new chain from this present, the missed steps not run.
         chained = true;
         base = now;
         step = 1;

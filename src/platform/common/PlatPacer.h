@@ -1,8 +1,9 @@
 // Paces the frame loop at the game's step rate whatever the display does: a
 // chain of start times one step apart, on exact fractions of a second, that
-// the presents' own retrace waits only line up with the display. After a stall
-// the chain starts anew instead of running the missed steps. Standard C++
-// only: the clock is the caller's.
+// the presents' own retrace waits only line up with the display. A frame or
+// two late (a slow frame on a busy machine) are made up by not sleeping;
+// after a stall the chain starts anew instead of running the missed steps.
+// Standard C++ only: the clock is the caller's.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,9 @@
 constexpr int PlatStepsPerSecond = 60;
 // The most retraces a present is asked to wait (Direct3D 9 offers four).
 constexpr int PlatPaceMaxInterval = 4;
+// Steps the loop may fall behind and still make up; later than that is a
+// stall (50 ms), after which the missed steps are dropped.
+constexpr int PlatPaceCatchUpSteps = 3;
 
 // Retraces each present should wait at a refresh rate of `hz` (0: unknown):
 // N where hz is N times the step rate, within a hertz, so that every step

@@ -6,6 +6,8 @@
 #include "sdl/PlatWindowInternal.h"
 
 #include <SDL.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -17,16 +19,16 @@ PlatPacer& Pacer() {
     return pacer;
 }
 
-// Sleeps until the performance counter reaches `until`, in whole
-// milliseconds: a late wake costs nothing, as the next start does not move,
-// and not spinning keeps a hidden game cheap.
+// Sleeps until the performance counter reaches `until`, as finely as the
+// system sleeps; never spins, which keeps a hidden game cheap. A late wake
+// moves no later start.
 void SleepUntil(int64_t until) {
     const int64_t freq = int64_t(SDL_GetPerformanceFrequency());
-    for (;;) {
-        const int64_t now = int64_t(SDL_GetPerformanceCounter());
-        if (now >= until) return;
-        SDL_Delay(Uint32((until - now) * 1000 / freq + 1));
-    }
+    const int64_t now = int64_t(SDL_GetPerformanceCounter());
+    if (now >= until) return;
+    const int64_t left = until - now;
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(left / freq * 1000000000 + left % freq * 1000000000 / freq));
 }
 
 } // namespace

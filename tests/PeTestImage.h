@@ -19,7 +19,7 @@ constexpr uint32_t Optional = NtHeaders + 24;
 constexpr uint32_t SectionRva = 0x1000;
 constexpr uint32_t SectionFile = 0x200;
 
-struct ImageSpec {
+struct ImageContents {
     bool pe32Plus = true;
     std::vector<std::string> imports;
     std::vector<std::string> delayImports;
@@ -37,7 +37,7 @@ inline uint32_t DirectoryAt(bool pe32Plus, int index) {
 }
 
 // Lays out the section: its bytes, and the data directories it fills.
-inline std::string Section(const ImageSpec& spec,
+inline std::string Section(const ImageContents& contents,
                            std::map<int, std::pair<uint32_t, uint32_t>>& dirs) {
     std::string s;
     auto name = [&](const std::string& text) {
@@ -48,28 +48,28 @@ inline std::string Section(const ImageSpec& spec,
         return SectionRva + at;
     };
     // Import records: 20 bytes, the name's address at 12; an empty one last.
-    if (!spec.imports.empty()) {
-        const uint32_t at = 0, size = 20 * static_cast<uint32_t>(spec.imports.size() + 1);
+    if (!contents.imports.empty()) {
+        const uint32_t at = 0, size = 20 * static_cast<uint32_t>(contents.imports.size() + 1);
         s.resize(size, '\0');
-        for (size_t i = 0; i < spec.imports.size(); i++)
-            Put(s, at + 20 * i + 12, name(spec.imports[i]), 4);
+        for (size_t i = 0; i < contents.imports.size(); i++)
+            Put(s, at + 20 * i + 12, name(contents.imports[i]), 4);
         dirs[1] = {SectionRva + at, size};
     }
     // Delay-load records: 32 bytes, attribute 1 (addresses are offsets), name at 4.
-    if (!spec.delayImports.empty()) {
+    if (!contents.delayImports.empty()) {
         const uint32_t at = static_cast<uint32_t>(s.size());
-        const uint32_t size = 32 * static_cast<uint32_t>(spec.delayImports.size() + 1);
+        const uint32_t size = 32 * static_cast<uint32_t>(contents.delayImports.size() + 1);
         s.resize(at + size, '\0');
-        for (size_t i = 0; i < spec.delayImports.size(); i++) {
+        for (size_t i = 0; i < contents.delayImports.size(); i++) {
             Put(s, at + 32 * i, 1, 4);
-            Put(s, at + 32 * i + 4, name(spec.delayImports[i]), 4);
+            Put(s, at + 32 * i + 4, name(contents.delayImports[i]), 4);
         }
         dirs[13] = {SectionRva + at, size};
     }
-    if (!spec.resources.empty()) {
+    if (!contents.resources.empty()) {
         // Type, then id, then language: directories first, then the data entries.
         std::map<uint32_t, std::map<uint32_t, std::map<uint32_t, const PeResource*>>> tree;
-        for (const PeResource& r : spec.resources) tree[r.type][r.id][r.language] = &r;
+        for (const PeResource& r : contents.resources) tree[r.type][r.id][r.language] = &r;
         std::string t;
         auto directory = [&](size_t entries) {
             const size_t at = t.size();
@@ -118,27 +118,27 @@ inline std::string Section(const ImageSpec& spec,
 }
 
 // A whole image: headers, one section, nothing after it.
-inline std::string BuildImage(const ImageSpec& spec) {
+inline std::string BuildImage(const ImageContents& contents) {
     std::map<int, std::pair<uint32_t, uint32_t>> dirs;
-    const std::string section = Section(spec, dirs);
+    const std::string section = Section(contents, dirs);
     std::string b(SectionFile, '\0');
     b[0] = 'M', b[1] = 'Z';
     Put(b, 0x3C, NtHeaders, 4);
     b.replace(NtHeaders, 4, std::string("PE\0\0", 4));
-    const uint32_t optionalSize = spec.pe32Plus ? 240 : 224;
-    Put(b, NtHeaders + 4, spec.pe32Plus ? 0x8664 : 0x14c, 2);
+    const uint32_t optionalSize = contents.pe32Plus ? 240 : 224;
+    Put(b, NtHeaders + 4, contents.pe32Plus ? 0x8664 : 0x14c, 2);
     Put(b, NtHeaders + 6, 1, 2);
     Put(b, NtHeaders + 20, optionalSize, 2);
     Put(b, NtHeaders + 22, 0x22, 2); // executable, large addresses
-    Put(b, Optional, spec.pe32Plus ? 0x20b : 0x10b, 2);
-    if (spec.pe32Plus)
+    Put(b, Optional, contents.pe32Plus ? 0x20b : 0x10b, 2);
+    if (contents.pe32Plus)
         Put(b, Optional + 24, 0x140000000ull, 8);
     else
         Put(b, Optional + 28, 0x400000, 4);
-    Put(b, Optional + (spec.pe32Plus ? 108 : 92), 16, 4);
+    Put(b, Optional + (contents.pe32Plus ? 108 : 92), 16, 4);
     for (const auto& [index, dir] : dirs) {
-        Put(b, DirectoryAt(spec.pe32Plus, index), dir.first, 4);
-        Put(b, DirectoryAt(spec.pe32Plus, index) + 4, dir.second, 4);
+        Put(b, DirectoryAt(contents.pe32Plus, index), dir.first, 4);
+        Put(b, DirectoryAt(contents.pe32Plus, index) + 4, dir.second, 4);
     }
     const uint32_t header = Optional + optionalSize;
     b.replace(header, 6, ".rdata");

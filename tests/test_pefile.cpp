@@ -22,16 +22,16 @@ PeResource Res(uint32_t type, uint32_t id, uint32_t language, const std::string&
     return r;
 }
 
-ImageSpec Typical(bool pe32Plus = true) {
-    ImageSpec spec;
-    spec.pe32Plus = pe32Plus;
-    spec.imports = {"KERNEL32.dll", "zlib1.dll", "msvcrt.dll"};
-    spec.delayImports = {"SDL2.dll"};
-    spec.resources = {
+ImageContents Typical(bool pe32Plus = true) {
+    ImageContents contents;
+    contents.pe32Plus = pe32Plus;
+    contents.imports = {"KERNEL32.dll", "zlib1.dll", "msvcrt.dll"};
+    contents.delayImports = {"SDL2.dll"};
+    contents.resources = {
         Res(PeType::Icon, 1, 1033, "first icon"), Res(PeType::Icon, 2, 1033, "second"),
         Res(PeType::GroupIcon, 1, 1033, "group"), Res(PeType::Manifest, 1, 0, "<assembly/>"),
         Res(PeType::Manifest, 1, 1031, "<other/>")};
-    return spec;
+    return contents;
 }
 
 uint32_t Get32(const std::string& b, size_t at) {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, PeReader, ::testing::Values(true, false), Width
 
 TEST(PeReaderLimits, AnImageWithoutTablesHasNoImportsOrResources) {
     std::string error;
-    const std::optional<PeFile> pe = ReadPeFile(BuildImage(ImageSpec{}), &error);
+    const std::optional<PeFile> pe = ReadPeFile(BuildImage(ImageContents{}), &error);
     ASSERT_TRUE(pe) << error;
     EXPECT_TRUE(pe->imports.empty());
     EXPECT_TRUE(pe->delayImports.empty());

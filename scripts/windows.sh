@@ -8,8 +8,10 @@
 #                                     wine on a private X display: the unit
 #                                     tests, the replay traces compared with
 #                                     the Linux build's (build/, made first
-#                                     if missing), then the installed
-#                                     programs driven from outside
+#                                     if missing), then the shipped files'
+#                                     imports and resources read
+#                                     (tests/test_winfiles.cpp) and the
+#                                     installed programs driven from outside
 #                                     (tests/test_wine.cpp)
 # VREM_WIN_BUILD names the build folder (default build-win), VREM_LINUX_BUILD
 # the Linux one (default build).
@@ -77,11 +79,16 @@ done
 rm -rf "$traces"
 say "replay traces compared in $(since "$t0") s"
 
-# The installed programs seen and worked from outside, as a player would: a
-# Linux test program, built here for the build machine.
-t0=$EPOCHREALTIME
+# The installed programs read and worked from outside, by Linux test programs
+# built here for the build machine: first what every shipped file imports and
+# carries (icon, version information, manifest), then the programs as a
+# player would use them.
 cmake -S tests/wine -B "$build/wine-driver" -G Ninja -DVREM_WERROR=ON >/dev/null
 cmake --build "$build/wine-driver" -j "$jobs"
-VREM_WINE_INSTALL="$root/dist/vrem-win64" VREM_WINE_TOOLS="$build/tests/win" \
-  "$build/wine-driver/test_wine"
+export VREM_WINE_INSTALL="$root/dist/vrem-win64" VREM_WINE_TOOLS="$build/tests/win"
+t0=$EPOCHREALTIME
+"$build/wine-driver/test_winfiles"
+say "shipped files checked in $(since "$t0") s: only Windows' own DLLs imported, icon, version information and manifest in every program"
+t0=$EPOCHREALTIME
+"$build/wine-driver/test_wine"
 say "end-to-end tests under wine passed in $(since "$t0") s"

@@ -73,6 +73,13 @@ Picture MakePlayerSheet(const std::string& sheet, bool tint);
 // Returns the orb; `glow` adds the wide soft halo.
 Picture MakeOrb(bool glow);
 
+// The program icon's sizes in pixels, the ones Windows and the desktops use.
+constexpr int IconSizes[] = {16, 20, 24, 32, 40, 48, 64, 128, 256};
+// Returns the program icon (the window icon's orb) at `size` x `size` pixels.
+Picture MakeIcon(int size);
+// Returns a Windows .ico file of the pictures, in their order.
+std::string EncodeIco(const std::vector<Picture>& pictures);
+
 // Returns a mono 16-bit WAV file of a sound effect: "click", "launch", "hit"
 // or "pop".
 std::string MakeEffect(const std::string& name);

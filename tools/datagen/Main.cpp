@@ -1,5 +1,7 @@
-// Writes the game's two data sets into OUTDIR/base and OUTDIR/kl:
+// Writes the game's two data sets into OUTDIR/base and OUTDIR/kl, or the
+// program icon into OUTDIR as vrem.ico and vrem-<size>.png:
 //   vrem_datagen OUTDIR
+//   vrem_datagen --icons OUTDIR
 #include "DataGen.h"
 
 #include <zip.h>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -47,12 +50,29 @@ bool WritePack(const fs::path& path,
     return zip_close(zip) == 0;
 }
 
+// Returns whether the icon was written at every size, and as one .ico.
+bool WriteIcons(const fs::path& out) {
+    bool ok = true;
+    std::vector<Picture> pictures;
+    for (int size : IconSizes) {
+        pictures.push_back(MakeIcon(size));
+        ok &=
+            WriteBytes(out / ("vrem-" + std::to_string(size) + ".png"), EncodePng(pictures.back()));
+    }
+    return WriteBytes(out / "vrem.ico", EncodeIco(pictures)) && ok;
+}
+
 } // namespace
 
-// Returns 0 when both data sets were written, 1 otherwise.
+// Returns 0 when everything asked for was written, 1 otherwise.
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vrem_datagen OUTDIR\n");
+    if (argc == 3 && std::string(argv[1]) == "--icons") {
+        if (WriteIcons(argv[2])) return 0;
+        std::fprintf(stderr, "vrem_datagen: could not write the icons under %s\n", argv[2]);
+        return 1;
+    }
+    if (argc != 2 || std::string(argv[1]).rfind("--", 0) == 0) {
+        std::fprintf(stderr, "usage: vrem_datagen OUTDIR\n       vrem_datagen --icons OUTDIR\n");
         return 1;
     }
     fs::path out = argv[1];

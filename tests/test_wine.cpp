@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -232,6 +235,104 @@ TEST_P(WineGame, WindowZoomFullScreenMenuAndExit) {
     Keys("", {"Up", "Return"});
     EXPECT_EQ(GameExit(20), 0) << "output: " << Log();
     EXPECT_FALSE(Window(Title()).found);
+}
+
+// What wine's "fps" trace reported, each "@ approx N.NNfps" of `log` in order.
+std::vector<double> FrameRates(const std::string& log) {
+    std::vector<double> rates;
+    const std::string mark = "@ approx ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+        rates.push_back(std::atof(log.c_str() + at + mark.size()));
+    return rates;
+}
+
+// CPU seconds the process has used (user and system).
+double CpuSeconds(pid_t pid) {
+    std::istringstream stat(ReadFileBytes("/proc/" + std::to_string(pid) + "/stat"));
+    std::string text = stat.str();
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; i++) fields >> skip; // state ... cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// On a display whose refresh rate is not 60 Hz (scripts/wine-env.sh runs one
+// at 144 Hz where it can), the game still steps 60 times a second, one
+// present a step, as wine's own count of the presents says. Minimised, it
+// presents nothing and does not spin; restored, it presents again.
+TEST_P(WineGame, SixtyStepsASecondAtTheDisplaysRateNoneMinimised) {
+    const std::string hz = Env("VREM_WINE_DISPLAY_HZ");
+    if (hz.empty()) GTEST_SKIP() << "the display is Xvfb's, which reports 60 Hz";
+    EXPECT_NE(Sh("xrandr").find(hz + ".00*"), std::string::npos) << Sh("xrandr");
+    setup.env.push_back("WINEDEBUG=+fps");
+    StartGame({"ld:data\\base", "ld:data\\kl"});
+    ASSERT_TRUE(Window(Title(), 90).found)
+        << "no window titled " << Title() << "; output: " << Log();
+    std::vector<double> rates;
+    // Each report covers about 1.5 s; the first ones hold the start-up.
+    ASSERT_TRUE(WaitFor(40, [&] {
+        rates = FrameRates(Log());
+        return rates.size() >= 5;
+    })) << Log();
+    for (size_t i = rates.size() - 2; i < rates.size(); i++) {
+        EXPECT_LE(rates[i], 63) << "presents a second on a " << hz << " Hz display";
+        EXPECT_GE(rates[i], 52) << "presents a second on a " << hz << " Hz display";
+    }
+    std::printf("%s at %s Hz under wine: %.1f, %.1f steps per second\n", GetParam().exe, hz.c_str(),
+                rates[rates.size() - 2], rates.back());
+
+    ASSERT_EQ(Tool({"show", Title(), "minimize"}).exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const size_t shown = FrameRates(Log()).size();
+    const double cpu = CpuSeconds(game);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double used = (CpuSeconds(game) - cpu) / 10;
+    EXPECT_LE(FrameRates(Log()).size(), shown + 1) << "a minimised game presents";
+    EXPECT_LT(used, 0.25) << "a minimised game spins";
+    std::printf("%s minimised under wine: %.1f %% of one core\n", GetParam().exe, used * 100);
+    ASSERT_EQ(Tool({"show", Title(), "restore"}).exitCode, 0);
+    EXPECT_TRUE(WaitFor(15, [&] { return FrameRates(Log()).size() >= shown + 2; }))
+        << "restored, the game does not present";
+}
+
+// At 150 % and 200 % display scaling the window opens at the physical size
+// it has at 100 %, 1200 x 900 and 1600 x 1200 device pixels, with the zoom
+// grown alike, and its picture is made of exact 6 x 6 and 8 x 8 blocks:
+// nothing stretches it. Wine takes the scale from LogPixels.
+TEST_P(WineGame, PixelExactAtDisplayScaling) {
+    auto setDpi = [this](int dpi) {
+        Wine({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+              "/d", std::to_string(dpi), "/f"});
+    };
+    // The later cases run at 100 % whatever happens here.
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { setDpi(96); }};
+    const auto [screenW, screenH] = ScreenSize();
+    const struct {
+        int dpi, zoom, width, height;
+    } cases[] = {{144, 6, 1200, 900}, {192, 8, 1600, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        if (c.width + 32 > screenW || c.height + 80 > screenH) {
+            std::printf("%d DPI skipped: the screen is %dx%d\n", c.dpi, screenW, screenH);
+            continue;
+        }
+        setDpi(c.dpi);
+        StartGame({"ld:data\\base", "ld:data\\kl"});
+        WinWindow w = Window(Title(), 90);
+        ASSERT_TRUE(w.found) << "no window titled " << Title() << "; output: " << Log();
+        Shot shot;
+        std::string why;
+        ASSERT_TRUE(WaitForPicture(c.zoom, c.width, c.height, &shot, &w, &why)) << why;
+        ExpectLevelPicture(shot, c.zoom);
+        EndChild(game);
+        game = -1;
+        EXPECT_TRUE(WaitFor(20, [&] { return !Window(Title()).found; }));
+    }
 }
 
 // Without parameters: the native box "Error" before any window, and a clean end.

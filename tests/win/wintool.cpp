@@ -15,6 +15,9 @@
 //       has wine start its desktop process if it is not running, prints
 //       "ready" and waits until it is killed; while it runs, wine keeps the
 //       desktop process, which it would otherwise end and start again, slowly
+//   wintool show TITLE minimize|restore [--timeout S]
+//       minimises the top-level window titled TITLE, or restores it, as its
+//       title bar's buttons and the taskbar do
 //   wintool peek EXE RVA
 //   wintool poke EXE RVA VALUE
 //       reads the 64 bits at RVA in the running program EXE (relative to
@@ -380,7 +383,7 @@ Options ParseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) Usage("usage: wintool box|style|menu|hold|peek|poke ...");
+    if (argc < 2) Usage("usage: wintool box|style|show|menu|hold|peek|poke ...");
     const std::string command = argv[1];
     const Options o = ParseOptions(argc, argv);
     if (command == "box") {
@@ -402,6 +405,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         Style(windows[0]);
+        return 0;
+    }
+    if (command == "show") {
+        if (o.words.size() != 2 || (o.words[1] != "minimize" && o.words[1] != "restore"))
+            Usage("usage: wintool show TITLE minimize|restore [--timeout S]");
+        std::vector<HWND> windows = WaitForWindows(nullptr, o.words[0].c_str(), 0, o.timeout);
+        if (windows.size() != 1) {
+            std::fprintf(stderr, "wintool: %zu windows titled \"%s\"\n", windows.size(),
+                         o.words[0].c_str());
+            return 1;
+        }
+        ShowWindow(windows[0], o.words[1] == "minimize" ? SW_MINIMIZE : SW_RESTORE);
         return 0;
     }
     if (command == "menu") {

@@ -143,7 +143,7 @@ void D3d9Recover() {
 }
 
 void PlatBackendInit() {
-    if (!D3d.videoStarted) D3d.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!D3d.videoStarted) D3d.videoStarted = PlatVideoInit();
 }
 
 // A device on the window (made when the window changed, else reset to the new

@@ -167,7 +167,7 @@ void Batch(GLuint texture, GLint filter, GlSpriteTexture* t) {
 // Starts SDL's video and asks for GL windows with a plain double-buffered
 // framebuffer.
 void PlatBackendInit() {
-    if (!Gl.videoStarted) Gl.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!Gl.videoStarted) Gl.videoStarted = PlatVideoInit();
     if (!Gl.videoStarted) return;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -137,6 +137,7 @@ static bool HaveDisplay() {
 // text, so text input stays off; nor does it take dropped files, so its
 // windows are not opened to them (on Windows an extended style bit).
 bool PlatVideoInit() {
+    PlatNativeBeforeVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_StopTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
@@ -172,10 +173,7 @@ bool PlatWindowOpen(int window, const std::string& title, int innerWidth, int in
     w.state = (now & SDL_WINDOW_MAXIMIZED) ? StateMaximized : StateNormal;
     w.focused = (now & SDL_WINDOW_INPUT_FOCUS) != 0;
     RememberNormalSize(w);
-    if (SDL_Surface* icon = PlatIconCreate()) {
-        SDL_SetWindowIcon(sdl, icon);
-        SDL_FreeSurface(icon);
-    }
+    PlatNativeSetIcon(sdl);
     if (!ArrowCursor) ArrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (ArrowCursor) SDL_SetCursor(ArrowCursor);
     return true;
@@ -296,13 +294,14 @@ int PlatDisplayScalePercent() {
     return PlatNativeScalePercent();
 }
 
-// The first display's work area, less a tenth for the window's frame.
+// The first display's work area, less room for the window's frame and title.
 bool PlatDisplayFits(int innerWidth, int innerHeight) {
+    constexpr int FrameWidth = 32, FrameHeight = 80;
     if (!PlatVideoInit()) return true;
     SDL_Rect area;
     const bool known = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return !known || (innerWidth <= area.w * 9 / 10 && innerHeight <= area.h * 9 / 10);
+    return !known || (innerWidth + FrameWidth <= area.w && innerHeight + FrameHeight <= area.h);
 }
 
 bool PlatWindowIsForeground(int window) {

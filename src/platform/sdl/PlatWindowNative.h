@@ -16,3 +16,7 @@ uint32_t PlatNativeGetStyle(SDL_Window* window, uint32_t lastSet);
 void PlatNativeDrag(SDL_Window* window);
 // The display scale the system's setting asks for, in percent (100: none).
 int PlatNativeScalePercent();
+// What the system needs settled before SDL's video starts.
+void PlatNativeBeforeVideo();
+// Gives a new window the program's icon.
+void PlatNativeSetIcon(SDL_Window* window);

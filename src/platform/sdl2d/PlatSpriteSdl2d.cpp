@@ -226,7 +226,7 @@ void Sdl2dFillTarget(uint32_t color) {
 
 // Starts SDL's video; the renderer is made with the screen.
 void PlatBackendInit() {
-    if (!Sdl2d.videoStarted) Sdl2d.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!Sdl2d.videoStarted) Sdl2d.videoStarted = PlatVideoInit();
 }
 
 // New frame textures of the logical size, on the window's renderer.

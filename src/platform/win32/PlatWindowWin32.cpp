@@ -29,6 +29,17 @@ uint32_t PlatNativeGetStyle(SDL_Window* window, uint32_t lastSet) {
     return hwnd ? static_cast<uint32_t>(GetWindowLongA(hwnd, GWL_STYLE)) : lastSet;
 }
 
+// The window class SDL registers takes the program's own icon resource (id
+// 1, every size from 16 to 256 pixels) for the title bar, the taskbar and
+// Alt+Tab.
+void PlatNativeBeforeVideo() {
+    SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, "1");
+    SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, "1");
+}
+
+// The class icon stays: a window icon set from pixels would replace its sizes.
+void PlatNativeSetIcon(SDL_Window*) {}
+
 // The system's density: the program's manifest declares it aware of the
 // density, so this is the real one and not 96.
 int PlatNativeScalePercent() {

@@ -21,6 +21,16 @@ uint32_t PlatNativeGetStyle(SDL_Window*, uint32_t lastSet) {
     return lastSet;
 }
 
+void PlatNativeBeforeVideo() {}
+
+// The icon drawn in code: X11 windows carry their icon as pixels.
+void PlatNativeSetIcon(SDL_Window* window) {
+    if (SDL_Surface* icon = PlatIconCreate()) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 // X11 has no display scale of its own that windows follow.
 int PlatNativeScalePercent() {
     return 100;

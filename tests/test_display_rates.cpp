@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "CpuTimes.h"
 #include "TestSupport.h"
 #include "XWindows.h"
 #include "display/XorgDummy.h"
@@ -31,19 +32,6 @@ Count Read(const std::string& path) {
     std::ifstream in(path);
     in >> c.presents >> c.at;
     return c;
-}
-
-// CPU seconds the process has used (user and system).
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; i++) fields >> skip; // state ... cmajflt
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 void Sleep(double seconds) {
@@ -80,11 +68,14 @@ class GameOnDisplay : public ::testing::TestWithParam<std::tuple<const char*, in
         ASSERT_TRUE(WaitFor(60, [&] { return Read(counter).presents >= 30; }))
             << "the game presented " << Read(counter).presents << " frames";
     }
-    // Presents per second over `seconds`, timed by the presents themselves.
-    double Rate(double seconds) const {
+    // Presents per second over `seconds`, timed by the presents themselves,
+    // and the share of the machine left idle meanwhile.
+    double Rate(double seconds, double* idle) const {
         const Count a = Read(counter);
+        const MachineTicks before = MachineTicks::Now();
         Sleep(seconds);
         const Count b = Read(counter);
+        *idle = MachineTicks::Now().IdleSince(before);
         return b.at > a.at ? double(b.presents - a.presents) * 1e9 / double(b.at - a.at) : 0;
     }
 };
@@ -97,11 +88,15 @@ TEST_P(GameOnDisplay, StepsSixtyTimesASecond) {
         << modes;
     StartGame();
     Sleep(1); // start-up and the first screens done
-    const double rate = Rate(3);
-    // Below 60 only where the machine cannot draw 60 frames a second.
-    EXPECT_LE(rate, 63) << "steps per second on a " << hz << " Hz display";
-    EXPECT_GE(rate, 52) << "steps per second on a " << hz << " Hz display";
-    std::printf("%s at %d Hz: %.1f steps per second\n", std::get<0>(GetParam()), hz, rate);
+    double idle = 0;
+    const double rate = Rate(3, &idle);
+    EXPECT_LE(rate, 62) << "steps per second on a " << hz << " Hz display";
+    // Slower only where drawing 60 frames a second takes the whole machine
+    // (software rendering on two cores comes close).
+    EXPECT_TRUE(idle <= 0.1 || rate >= 57)
+        << rate << " steps a second with " << idle * 100 << " % of the machine idle";
+    std::printf("%s at %d Hz: %.1f steps per second, machine %.0f %% idle\n",
+                std::get<0>(GetParam()), hz, rate, idle * 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GameOnDisplay,
@@ -135,9 +130,9 @@ TEST_P(MinimisedGame, PresentsNothingAndDoesNotSpin) {
     Sh(x + "xdotool windowminimize --sync " + window);
     Sleep(1);
     const Count before = Read(counter);
-    const double cpu = CpuSeconds(game);
+    const double cpu = ProcessCpuSeconds(game);
     Sleep(5);
-    const double used = (CpuSeconds(game) - cpu) / 5;
+    const double used = (ProcessCpuSeconds(game) - cpu) / 5;
     EXPECT_LE(Read(counter).presents, before.presents + 1) << "a minimised game presents";
     EXPECT_LT(used, 0.25) << "a minimised game spins";
     std::printf("minimised: %.1f %% of one core\n", used * 100);

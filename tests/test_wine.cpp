@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "CpuTimes.h"
 #include "WineTestSupport.h"
 
 namespace {
@@ -246,18 +247,6 @@ std::vector<double> FrameRates(const std::string& log) {
     return rates;
 }
 
-// CPU seconds the process has used (user and system).
-double CpuSeconds(pid_t pid) {
-    std::istringstream stat(ReadFileBytes("/proc/" + std::to_string(pid) + "/stat"));
-    std::string text = stat.str();
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; i++) fields >> skip; // state ... cmajflt
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
 // On a display whose refresh rate is not 60 Hz (scripts/wine-env.sh runs one
 // at 144 Hz where it can), the game still steps 60 times a second, one
 // present a step, as wine's own count of the presents says. Minimised, it
@@ -270,25 +259,29 @@ TEST_P(WineGame, SixtyStepsASecondAtTheDisplaysRateNoneMinimised) {
     StartGame({"ld:data\\base", "ld:data\\kl"});
     ASSERT_TRUE(Window(Title(), 90).found)
         << "no window titled " << Title() << "; output: " << Log();
-    std::vector<double> rates;
     // Each report covers about 1.5 s; the first ones hold the start-up.
-    ASSERT_TRUE(WaitFor(40, [&] {
-        rates = FrameRates(Log());
-        return rates.size() >= 5;
-    })) << Log();
-    for (size_t i = rates.size() - 2; i < rates.size(); i++) {
-        EXPECT_LE(rates[i], 63) << "presents a second on a " << hz << " Hz display";
-        EXPECT_GE(rates[i], 52) << "presents a second on a " << hz << " Hz display";
+    ASSERT_TRUE(WaitFor(40, [&] { return FrameRates(Log()).size() >= 3; })) << Log();
+    const MachineTicks before = MachineTicks::Now();
+    const size_t from = FrameRates(Log()).size();
+    ASSERT_TRUE(WaitFor(20, [&] { return FrameRates(Log()).size() >= from + 2; })) << Log();
+    const double idle = MachineTicks::Now().IdleSince(before);
+    const std::vector<double> rates = FrameRates(Log());
+    for (size_t i = from; i < from + 2; i++) {
+        EXPECT_LE(rates[i], 62) << "presents a second on a " << hz << " Hz display";
+        // Slower only where drawing 60 frames a second takes the whole
+        // machine, as wine's Direct3D on software rendering can.
+        EXPECT_TRUE(idle <= 0.1 || rates[i] >= 57)
+            << rates[i] << " presents a second with " << idle * 100 << " % idle";
     }
-    std::printf("%s at %s Hz under wine: %.1f, %.1f steps per second\n", GetParam().exe, hz.c_str(),
-                rates[rates.size() - 2], rates.back());
+    std::printf("%s at %s Hz under wine: %.1f, %.1f steps per second, machine %.0f %% idle\n",
+                GetParam().exe, hz.c_str(), rates[from], rates[from + 1], idle * 100);
 
     ASSERT_EQ(Tool({"show", Title(), "minimize"}).exitCode, 0);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const size_t shown = FrameRates(Log()).size();
-    const double cpu = CpuSeconds(game);
+    const double cpu = ProcessCpuSeconds(game);
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double used = (CpuSeconds(game) - cpu) / 10;
+    const double used = (ProcessCpuSeconds(game) - cpu) / 10;
     EXPECT_LE(FrameRates(Log()).size(), shown + 1) << "a minimised game presents";
     EXPECT_LT(used, 0.25) << "a minimised game spins";
     std::printf("%s minimised under wine: %.1f %% of one core\n", GetParam().exe, used * 100);

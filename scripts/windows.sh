@@ -29,6 +29,23 @@ t0=$EPOCHREALTIME
 prefix=$(bash scripts/windows-deps.sh | tail -n 1)
 say "libraries ready in $(since "$t0") s: $prefix"
 
+if [ "${1:-}" = "--test" ]; then
+  # The tests' display: Xorg's dummy driver at 144 Hz (scripts/wine-env.sh), and
+  # xrandr to read its rate; the wine session takes it from the start.
+  display_packages=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+  for p in "${display_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      say "installing ${display_packages[*]}"
+      SUDO=""
+      [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+      $SUDO apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+        "${display_packages[@]}" >/dev/null
+      break
+    fi
+  done
+fi
+
 # The data generator and the tests run under wine while building and testing.
 # shellcheck source=wine-env.sh
 source scripts/wine-env.sh
@@ -47,6 +64,7 @@ cmake --install "$build" --prefix dist/vrem-win64 >/dev/null
 say "wrote dist/vrem-win64.zip ($(du -h dist/vrem-win64.zip | cut -f1))"
 
 [ "${1:-}" = "--test" ] || exit 0
+
 
 t0=$EPOCHREALTIME
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

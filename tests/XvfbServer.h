@@ -14,8 +14,31 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "TestSupport.h"
+
+// Starts the X server of `argv` with "-displayfd" added, so that it picks a
+// free display itself; its display (":N"), or "" when it named none within
+// `seconds`. Sets *pid to the server's process.
+inline std::string StartXServer(std::vector<std::string> argv, pid_t* pid, int seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    ChildOptions options;
+    options.searchPath = true;
+    *pid = StartChild(argv, options);
+    close(fds[1]);
+    std::string number;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    while (poll(&p, 1, seconds * 1000) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
 
 struct XvfbServer {
     pid_t pid = -1;
@@ -24,24 +47,9 @@ struct XvfbServer {
 
     // Starts the server and points SDL at it; false when Xvfb is missing or silent.
     bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string fd = std::to_string(fds[1]);
-        ChildOptions options;
-        options.searchPath = true;
-        pid = StartChild(
-            {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, options);
-        close(fds[1]);
-        std::string number;
-        struct pollfd p = {fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        display = ":" + number;
+        display =
+            StartXServer({"Xvfb", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &pid, 10);
+        if (display.empty()) return false;
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         // SDL unloads the X libraries at its end; kept loaded, what they hold

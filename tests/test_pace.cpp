@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,15 +30,15 @@ int64_t Retrace(int64_t k, double hz) {
     return int64_t(std::ceil(double(k) * double(Freq) / hz));
 }
 
-// When each present of `seconds` of frames ended on display `d`, each frame
-// costing `work` ticks before its present and frame `stallAt` `stall` more.
-std::vector<int64_t> Presents(const Display& d, double seconds, int64_t work = 2 * Ms,
-                              int64_t stallAt = -1, int64_t stall = 0) {
+// When each present of `seconds` of frames ended on display `d`, frame n
+// costing work(n) ticks before its present.
+std::vector<int64_t> Presents(const Display& d, double seconds,
+                              const std::function<int64_t(int64_t)>& work) {
     PlatPacer pacer(Freq);
     std::vector<int64_t> shown;
     int64_t now = 0, lastShown = -PlatPaceMaxInterval;
     for (int64_t frame = 0; now < int64_t(seconds * Freq); frame++) {
-        now += work + (frame == stallAt ? stall : 0);
+        now += work(frame);
         if (d.waits > 0) {
             // Shown at the next retrace, but no sooner than `waits` retraces
             // after the last present was shown.
@@ -49,6 +50,13 @@ std::vector<int64_t> Presents(const Display& d, double seconds, int64_t work = 2
         now = std::max(now, pacer.NextStart(now));
     }
     return shown;
+}
+
+// The same with every frame costing `work`, and frame `stallAt` `stall` more.
+std::vector<int64_t> Presents(const Display& d, double seconds, int64_t work = 2 * Ms,
+                              int64_t stallAt = -1, int64_t stall = 0) {
+    return Presents(d, seconds,
+                    [=](int64_t frame) { return work + (frame == stallAt ? stall : 0); });
 }
 
 // Presents in [from, from + 1 s).
@@ -132,21 +140,9 @@ TEST(StepPacing, BrieflyLateFramesAreMadeUp) {
         Display display;
     } cases[] = {{{22, 22, 22, 22, 6, 5}, {60, 0}}, {{9, 13, 5, 15, 8, 7}, {144, 1}}};
     for (const auto& c : cases) {
-        const Display& d = c.display;
-        SCOPED_TRACE(d.hz);
-        PlatPacer pacer(Freq);
-        std::vector<int64_t> shown;
-        int64_t now = 0, lastShown = 0;
-        for (int frame = 0; now < 10 * Freq; frame++) {
-            now += c.work[frame % 6] * Ms;
-            if (d.waits > 0) {
-                const auto passed = int64_t(std::floor(double(now) * d.hz / double(Freq)));
-                lastShown = std::max(passed + 1, lastShown + d.waits);
-                now = Retrace(lastShown, d.hz);
-            }
-            shown.push_back(now);
-            now = std::max(now, pacer.NextStart(now));
-        }
+        SCOPED_TRACE(c.display.hz);
+        const std::vector<int64_t> shown =
+            Presents(c.display, 10, [&](int64_t frame) { return c.work[frame % 6] * Ms; });
         for (int s = 1; s < 9; s++) EXPECT_NEAR(InSecondFrom(shown, s * Freq), 60, 1) << s;
     }
 }

@@ -4,11 +4,11 @@
 #pragma once
 #include <csignal>
 #include <cstdio>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "XvfbServer.h"
 
 struct XorgDummy {
     pid_t pid = -1;
@@ -44,26 +44,10 @@ struct XorgDummy {
                       "Section \"Screen\"\n  Identifier \"s\"\n  Device \"d\"\n  Monitor \"m\"\n"
                       "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n"
                       "    Modes \"rate\"\n  EndSubSection\nEndSection\n");
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        ChildOptions options;
-        options.searchPath = true;
-        pid = StartChild({"Xorg", "-displayfd", std::to_string(fds[1]), "-config",
-                          dir + "/xorg.conf", "-configdir", dir, "-logfile", dir + "/xorg.log",
-                          "-noreset", "-nolisten", "tcp"},
-                         options);
-        close(fds[1]);
-        std::string number;
-        struct pollfd p = {fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        display = ":" + number;
-        return true;
+        display = StartXServer({"Xorg", "-config", dir + "/xorg.conf", "-configdir", dir,
+                                "-logfile", dir + "/xorg.log", "-noreset", "-nolisten", "tcp"},
+                               &pid, 20);
+        return !display.empty();
     }
 
     // The server's log, for failure messages.

@@ -31,8 +31,9 @@ int RoundChannel(double v) {
     return static_cast<int>(std::fmin(255.0, v + 0.5));
 }
 
+// Appends the low `bytes` bytes of `value` (at most 4), least significant first.
 void PutLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; i++) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < bytes && i < 4; i++) out += static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 // The BMP form of an icon image: the header with the doubled height of the
@@ -50,7 +51,7 @@ std::string IconBitmap(const Picture& picture) {
     PutLe(out, 32, 2); // bits per pixel
     PutLe(out, 0, 4);  // no compression
     PutLe(out, static_cast<uint32_t>(w * h * 4 + maskRow * h), 4);
-    PutLe(out, 0, 16); // resolution, palette
+    out.append(16, '\0'); // resolution, palette
     for (int y = h - 1; y >= 0; y--) {
         for (int x = 0; x < w; x++) {
             const uint32_t p = GetPixel(picture, x, y);

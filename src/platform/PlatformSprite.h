@@ -50,8 +50,9 @@ void PlatSpriteDisplay(int sprite, int x, int y);
 // opacity / 255.
 void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t color);
 
-// Shows the back buffer; waits for the vertical retrace (or, where the display
-// cannot wait, for the refresh period by a timer).
+// Shows the back buffer, then waits until the next step of the game is due
+// (60 a second on every display); shows nothing while the window is
+// minimised or hidden.
 void PlatScreenFlip();
 void PlatScreenClear(uint32_t color);
 // Off: flips never wait (headless replays and benchmarks).

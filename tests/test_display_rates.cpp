@@ -92,9 +92,12 @@ TEST_P(GameOnDisplay, StepsSixtyTimesASecond) {
     const double rate = Rate(3, &idle);
     EXPECT_LE(rate, 62) << "steps per second on a " << hz << " Hz display";
     // Slower only where drawing 60 frames a second takes the whole machine
-    // (software rendering on two cores comes close).
+    // (software rendering on two cores comes close), or where the sanitizers
+    // make the game's own half of each frame several times slower.
+#ifndef VREM_SANITIZED
     EXPECT_TRUE(idle <= 0.1 || rate >= 57)
         << rate << " steps a second with " << idle * 100 << " % of the machine idle";
+#endif
     std::printf("%s at %d Hz: %.1f steps per second, machine %.0f %% idle\n",
                 std::get<0>(GetParam()), hz, rate, idle * 100);
 }

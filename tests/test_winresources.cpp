@@ -9,8 +9,10 @@
 
 namespace {
 
+// Appends `size` bytes of `value`, least significant first; past its four
+// bytes, zeros.
 void Put(std::string& b, uint32_t value, int size) {
-    for (int i = 0; i < size; i++) b += static_cast<char>((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < size; i++) b += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xff : 0);
 }
 
 // An icon directory: a .ico file's (16-byte entries, images after it) or a

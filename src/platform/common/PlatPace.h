@@ -10,8 +10,8 @@ int PlatPaceWantedInterval();
 // Call right after each present (or a frame that presented nothing): sleeps
 // until the next step is due.
 void PlatPaceAfterFlip();
-// Forgets the measured present timings and reads the refresh rate again (new
-// screen, pacing change, window shown again).
+// Starts the chain of step times anew and reads the refresh rate again (new
+// screen, pacing change).
 void PlatPaceReset();
 // True when the refresh rate of the window's display changed since the last
 // reset or check (the window moved to another display, the mode changed);

@@ -66,5 +66,8 @@ void PollShellKeys();
 int32_t ScreenDivisor();
 // (Re)opens the drawing screen for the window's size, zoom and mode.
 void SetupScreen(int32_t window, int32_t zoom, int32_t divisor);
+// Lets drawing leave out what this frame will not show (in the sharp mode,
+// all but the middle that is magnified).
+void LimitDrawingToShown();
 // Magnifies (sharp mode), flips and clears: the end of every frame.
 void PresentFrame();

@@ -40,6 +40,7 @@ static void PostWindowEvent(int32_t kind) {
 void RunFrame() {
     DrainWindowEvents();
     PollShellKeys();
+    LimitDrawingToShown();
     UpdatePlayer();
     DrawLevel();
     UpdateDebris();

@@ -42,6 +42,7 @@ inline void OpenScreen(int w, int h) {
     static bool open = false;
     if (!open) {
         PlatSpriteInit();
+        PlatScreenKeepPresented(true);
         ASSERT_TRUE(OpenGameWindow("gameplay test"));
         open = true;
     }

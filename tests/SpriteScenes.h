@@ -52,6 +52,7 @@ inline Picture FlipAndRead() {
 // width x height screen in it, flips unpaced, cleared to 0xDDDDDD.
 inline bool OpenTestScreen(int windowWidth, int windowHeight, int width, int height) {
     PlatSpriteInit();
+    PlatScreenKeepPresented(true);
     if (!PlatWindowOpen(1, "sprites", windowWidth, windowHeight, PlatStyleGameWindow)) return false;
     PlatScreenOpen(1, width, height);
     PlatScreenSetPacing(false);
@@ -128,7 +129,8 @@ inline void DrawRunningQuads() {
 
 // The scene both back-ends must show identically in the sharp mode, on a
 // 160 x 120 screen in a 160 x 120 window: frame `frame` 0 is drawn straight,
-// frame 1 also magnified four times by grab and display size, frame 2 holds
+// frame 1 also magnified four times by grab and display size (drawing
+// limited to what is grabbed), frame 2 holds
 // many running-player quads. Returns false if an image could not be made.
 inline bool DrawComparisonScene(int frame) {
     if (!PlatImageExists(1)) {
@@ -150,6 +152,10 @@ inline bool DrawComparisonScene(int frame) {
         DrawRunningQuads();
         return true;
     }
+    const int w = PlatScreenWidth(), h = PlatScreenHeight(), z = 4;
+    const int gx = w / 2 - w / (2 * z), gy = h / 2 - h / (2 * z);
+    // As the game does: what the magnification will cover need not be drawn.
+    if (frame == 1) PlatScreenLimitDrawing(gx, gy, w / z, h / z);
     PlatSpriteDisplay(1, 60, 45);
     // Clipped and scaled.
     PlatSpriteClip(1, 5, 5, 10, 8);
@@ -183,9 +189,9 @@ inline bool DrawComparisonScene(int frame) {
                                     PatternColor(i, 0, 2) & 0xFFFFFF);
     PlatSpriteDisplaySilhouette(2, 60, 75, 255, 0x204080);
     if (frame == 1) {
-        const int w = PlatScreenWidth(), h = PlatScreenHeight(), z = 4;
         PlatSpriteQuality(0);
-        PlatSpriteGrab(10, w / 2 - w / (2 * z), h / 2 - h / (2 * z), w / z, h / z);
+        PlatSpriteGrab(10, gx, gy, w / z, h / z);
+        PlatScreenLimitDrawing(0, 0, w, h);
         PlatSpriteDisplaySize(10, w, h);
         PlatSpriteDisplay(10, 0, 0);
         PlatSpriteDisplaySize(10, -1, -1);

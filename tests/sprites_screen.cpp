@@ -90,13 +90,99 @@ TEST(ScreenPacing, TimerPacesPresentsThatDoNotWait) {
     PlatPaceAfterFlip();
     auto start = Clock::now();
     for (int i = 0; i < 10; ++i) PlatPaceAfterFlip();
-    EXPECT_GE(since(start), 10 * period - 2);
+    // The steps are counted from the first flip, a moment before `start`;
+    // on a busy machine that moment can be long.
+    EXPECT_GE(since(start), 9 * period);
     PlatScreen.pacing = false;
     PlatPaceReset();
     start = Clock::now();
     for (int i = 0; i < 30; ++i) PlatPaceAfterFlip();
     EXPECT_LT(since(start), 9 * period);
     PlatScreen.pacing = true;
+}
+
+// Draws are left out beyond the drawing limit, in the window's own pixels
+// whether the screen is shown at its size or stretched; inside it the picture
+// is what it would be without one. A clear covers the limit in force when
+// drawing resumes, so a limit lifted after a clear gets the whole screen.
+TEST(ScreenLimit, DrawsAndClearsStopAtTheLimitInForce) {
+    constexpr int W = 80, H = 60;
+    struct Limit {
+        int x, y, w, h;  // as asked
+        int x0, y0, x1, y1; // cut to the screen
+    };
+    const Limit limits[] = {
+        {20, 15, 40, 30, 20, 15, 60, 45},
+        {-10, 50, 30, 40, 0, 50, 20, 60},
+        {79, 0, 1, 60, 79, 0, 80, 60},
+    };
+    std::vector<uint32_t> px(W * H);
+    for (int i = 0; i < W * H; ++i) px[size_t(i)] = PatternColor(i % W, i / W, 30);
+    for (int scale : {1, 2, 3}) {
+        ASSERT_TRUE(OpenTestScreen(W * scale, H * scale, W, H));
+        ASSERT_TRUE(LoadTestImage(1, W, H, px));
+        SpriteFromTestImage(1, 1);
+        for (const Limit& l : limits) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", limit " << l.x << ","
+                                            << l.y << " " << l.w << "x" << l.h);
+            PlatScreenClear(0xFF0000);
+            PlatSpriteGrab(11, 0, 0, 1, 1); // the clear is carried out here, unlimited
+            PlatScreenLimitDrawing(l.x, l.y, l.w, l.h);
+            PlatSpriteDisplay(1, 0, 0);
+            PlatScreenLimitDrawing(0, 0, W, H);
+            Picture p = FlipAndRead();
+            ASSERT_EQ(p.width, W * scale);
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    const int lx = x / scale, ly = y / scale;
+                    const bool inside = lx >= l.x0 && lx < l.x1 && ly >= l.y0 && ly < l.y1;
+                    ASSERT_EQ(p.At(x, y), inside ? PatternColor(lx, ly, 30) : Rgba(0, 0, 255))
+                        << x << "," << y;
+                }
+
+            PlatScreenLimitDrawing(l.x, l.y, l.w, l.h);
+            PlatScreenClear(0x00FF00);
+            PlatScreenLimitDrawing(0, 0, W, H);
+            p = FlipAndRead();
+            ASSERT_EQ(p.width, W * scale);
+            for (uint32_t c : p.pixels) ASSERT_EQ(c, Rgba(0, 255, 0));
+        }
+        // A limit wholly off the screen lets nothing through, clears included.
+        PlatScreenClear(0x00FF00);
+        PlatSpriteGrab(11, 0, 0, 1, 1);
+        PlatScreenLimitDrawing(W, 0, 10, 10);
+        PlatScreenClear(0xFF0000);
+        PlatSpriteDisplay(1, 0, 0);
+        PlatSpriteGrab(11, 0, 0, 1, 1);
+        PlatScreenLimitDrawing(0, 0, W, H);
+        Picture p = FlipAndRead();
+        ASSERT_EQ(p.width, W * scale);
+        for (uint32_t c : p.pixels) ASSERT_EQ(c, Rgba(0, 255, 0));
+        CloseTestScreen();
+    }
+}
+
+// Keeping the presented picture costs a pass, so only presents made while it
+// is asked for can be read back; the setting outlasts a new screen.
+TEST(ScreenKeep, OnlyKeptPresentsAreReadBack) {
+    ASSERT_TRUE(OpenTestScreen(16, 12, 16, 12));
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    PlatScreenKeepPresented(false);
+    PlatScreenClear(0x0000FF);
+    PlatScreenFlip();
+    EXPECT_FALSE(PlatScreenReadPresented(&pixels, &w, &h));
+    PlatScreenKeepPresented(true);
+    PlatScreenOpen(1, 8, 6);
+    PlatScreenClear(0x00FF00);
+    Picture p = FlipAndRead();
+    ASSERT_EQ(p.width, 16);
+    for (uint32_t c : p.pixels) ASSERT_EQ(c, Rgba(0, 255, 0));
+    PlatScreenKeepPresented(false);
+    PlatScreenFlip();
+    EXPECT_FALSE(PlatScreenReadPresented(&pixels, &w, &h));
+    PlatScreenKeepPresented(true);
+    CloseTestScreen();
 }
 
 } // namespace

@@ -221,6 +221,79 @@ TEST(ReplayRuns, ScriptedRunThroughTheLevelMatchesTheStoredTrace) {
     for (size_t i = 0; i < lines.size(); i++) ASSERT_EQ(lines[i], want[i]) << "frame " << i + 1;
 }
 
+// The RGBA pixels of a PNG file; empty when it cannot be read.
+std::vector<uint8_t> ReadPng(const std::string& path, int* width, int* height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) return {};
+    *width = int(image.width);
+    *height = int(image.height);
+    return rgba;
+}
+
+// FNV-1a over a picture's size and pixels, in hex.
+std::string PictureHash(const std::vector<uint8_t>& rgba, int width, int height) {
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](uint8_t byte) {
+        h ^= byte;
+        h *= 1099511628211ull;
+    };
+    for (int v : {width, height})
+        for (int shift = 0; shift < 32; shift += 8) add(uint8_t(uint32_t(v) >> shift));
+    for (uint8_t byte : rgba) add(byte);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+// Every zoom and both display modes, through zoom steps, mode switches, the
+// outline, the stretch and a Kill: each shot must show the stored picture,
+// pixel for pixel (how it is drawn may change, what is shown may not).
+// VREM_REPLAY_REGENERATE=1 stores new pictures' hashes when that is meant.
+TEST(ReplayRuns, EveryZoomAndModeShowsTheStoredPictures) {
+    static const int Frames[] = {1,   2,   21,  22,  41,  42,  61,  62,  81,  82,  101, 102,
+                                 111, 112, 113, 114, 121, 131, 132, 170, 187, 207, 220, 237};
+    TempDir dir;
+    std::vector<std::string> args = {"--frames", "240", "--seed", "3", "--size", "330x250",
+                                     "--keys", ExpectedDir + "/views.keys"};
+    for (int f : Frames) {
+        args.push_back("--shot");
+        args.push_back(std::to_string(f) + ":" + std::to_string(f) + ".png");
+    }
+    args.push_back(DataBase);
+    args.push_back(DataKl);
+    const RunResult r = Replay(dir, args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string hashes;
+    std::vector<std::string> distinct;
+    for (int f : Frames) {
+        int w = 0, h = 0;
+        const std::vector<uint8_t> rgba = ReadPng(dir.path + "/" + std::to_string(f) + ".png", &w, &h);
+        ASSERT_FALSE(rgba.empty()) << "frame " << f;
+        const std::string hash = PictureHash(rgba, w, h);
+        hashes += std::to_string(f) + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                  hash + "\n";
+        if (std::find(distinct.begin(), distinct.end(), hash) == distinct.end())
+            distinct.push_back(hash);
+    }
+    // The shots differ from each other: a run stuck on one picture is no check.
+    EXPECT_GT(distinct.size(), std::size(Frames) * 3 / 4);
+    const std::string expectedPath = ExpectedDir + "/views.pictures";
+    const char* regenerate = std::getenv("VREM_REPLAY_REGENERATE");
+    if (regenerate && std::strcmp(regenerate, "1") == 0) {
+        WriteFile(expectedPath, hashes);
+        GTEST_SKIP() << "stored new pictures in " << expectedPath;
+    }
+    const std::vector<std::string> want = Lines(ReadFileBytes(expectedPath));
+    const std::vector<std::string> got = Lines(hashes);
+    ASSERT_EQ(want.size(), got.size()) << "run tests/replay/regenerate.sh if this is meant";
+    for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], want[i]);
+}
+
 TEST(ReplayRuns, ShotIsAPngOfTheWindowWithThePlayerAtTheCentre) {
     TempDir dir;
     const RunResult r =
@@ -234,16 +307,11 @@ TEST(ReplayRuns, ShotIsAPngOfTheWindowWithThePlayerAtTheCentre) {
     const RunResult ok = Replay(dir, {"--frames", "12", "--seed", "1", "--size", "320x240",
                                       "--shot", "12:late.png", "cd:" + dir.path, DataBase, DataKl});
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    const std::string path = dir.path + "/late.png";
-    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0) << image.message;
-    ASSERT_EQ(image.width, 320u);
-    ASSERT_EQ(image.height, 240u);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = ReadPng(dir.path + "/late.png", &width, &height);
+    ASSERT_FALSE(rgba.empty());
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
     // The player (a few pixels magnified four times) covers the centre; the
     // background around it is one colour, the player several.
     auto pixel = [&](int x, int y) {

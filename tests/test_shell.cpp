@@ -33,6 +33,7 @@ class Shell : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         PlatSpriteInit();
+        PlatScreenKeepPresented(true);
         PlatImageCreate(ImagePixel, 1, 1, 32);
         ASSERT_TRUE(OpenGameWindow("shell test"));
     }

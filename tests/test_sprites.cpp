@@ -226,11 +226,14 @@ TEST_F(Screen, CornerTransformMapsTheClipOntoTheQuadMirroredOrNot) {
 }
 
 TEST_F(Screen, GrabAndDisplaySizeMagnifyNearestNeighbour) {
-    // The sharp presentation at zoom 4: the middle 20 x 15 becomes 4 x 4 blocks.
+    // The sharp presentation at zoom 4: the middle 20 x 15 becomes 4 x 4 blocks,
+    // with drawing limited to it (as the game does) or not.
     const int w = 80, h = 60, z = 4;
     const int gx = w / 2 - w / (2 * z), gy = h / 2 - h / (2 * z);
-    for (int frame = 0; frame < 3; ++frame) {
+    for (int frame = 0; frame < 4; ++frame) {
         SCOPED_TRACE(frame);
+        const bool limited = frame % 2 == 1;
+        if (limited) PlatScreenLimitDrawing(gx, gy, w / z, h / z);
         std::vector<uint32_t> px(size_t(w / z) * size_t(h / z));
         for (int y = 0; y < h / z; ++y)
             for (int x = 0; x < w / z; ++x)
@@ -244,6 +247,7 @@ TEST_F(Screen, GrabAndDisplaySizeMagnifyNearestNeighbour) {
         EXPECT_EQ(PlatSpriteHeight(10), h / z);
         // Drawn after the grab: must not show in the grabbed copy.
         PlatSpriteDisplaySilhouette(1, gx, gy, 255, 0x0000FF);
+        if (limited) PlatScreenLimitDrawing(0, 0, w, h);
         PlatSpriteDisplaySize(10, w, h);
         PlatSpriteDisplay(10, 0, 0);
         PlatSpriteDisplaySize(10, -1, -1);

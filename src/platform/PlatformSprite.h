@@ -54,10 +54,21 @@ void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t
 // (60 a second on every display); shows nothing while the window is
 // minimised or hidden.
 void PlatScreenFlip();
+// Fills the back buffer with a 0x00BBGGRR colour: within the drawing limit in
+// force at the next draw, grab or flip, when the fill is carried out.
 void PlatScreenClear(uint32_t color);
+// Promises that nothing outside this rectangle of the screen will be shown
+// until it changes, so later draws and clears may leave it out; cut to the
+// screen. The whole screen lifts it; a newly opened screen has none.
+void PlatScreenLimitDrawing(int x, int y, int width, int height);
+// On: every later present keeps a copy of its picture for
+// PlatScreenReadPresented, at the cost of a pass over the window (tests,
+// screenshots). Off at start; it outlasts new screens.
+void PlatScreenKeepPresented(bool on);
 // Off: flips never wait (headless replays and benchmarks).
 void PlatScreenSetPacing(bool on);
-// The picture last presented in the window, as 0xAABBGGRR pixels.
+// The picture last presented in the window, as 0xAABBGGRR pixels; false
+// unless that present kept it (PlatScreenKeepPresented).
 bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* height);
 void PlatSpritesEnd();
 void PlatScreenEnd();

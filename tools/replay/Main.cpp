@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
     size_t next = 0;
     for (int64_t frame = 1; frame <= options.frames; frame++) {
         ApplyActions(actions, &next, frame);
+        // Only the frames shot keep their picture: keeping costs a pass.
+        bool shotFrame = false;
+        for (const ReplayShot& s : options.shots) shotFrame = shotFrame || s.frame == frame;
+        PlatScreenKeepPresented(shotFrame);
         RunFrame();
         if (trace) {
             const std::string line = TraceLine(frame);

@@ -57,17 +57,26 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
 // for the thousands of one-pixel debris particles of a frame.
 void PlatBackendDrawPixel(int x, int y, uint32_t color);
 
-// Shows the back buffer stretched over the window.
+// Shows the back buffer stretched over the window; keeps a copy of the
+// picture for PlatBackendReadPresented only while PlatScreen.keepPresented.
 void PlatBackendPresent();
 
-// Fills the whole back buffer with a 0x00BBGGRR colour.
+// Fills the back buffer with a 0x00BBGGRR colour, within the limit when
+// PlatScreen.limited.
 void PlatBackendClear(uint32_t color);
+
+// PlatScreen's drawing limit changed: later draws and clears may stop at it
+// (a scissor or clip rectangle). What is pending is drawn under the old one.
+// A new screen starts unlimited; while the limit is empty, no draw or clear
+// reaches the back-end.
+void PlatBackendLimitDrawing();
 
 // Asks presents to wait for `interval` retraces (0: not to wait), as far as
 // the system can; PlatBackendOpenScreen asks for PlatPaceWantedInterval().
 void PlatBackendApplyPacing(int interval);
 
-// The picture last presented in the window, as 0xAABBGGRR pixels.
+// The picture last presented in the window, as 0xAABBGGRR pixels; false
+// when that present kept no copy.
 bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* height);
 
 // Releases the screen and everything made for it, then the video service.

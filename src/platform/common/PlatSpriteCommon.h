@@ -40,6 +40,13 @@ struct PlatScreenState {
     // False while the window is minimised or hidden: nothing could be seen,
     // so nothing is drawn or presented and the timer alone paces the steps.
     bool shown = true;
+    // Drawing may leave out what falls outside [limitX0, limitX1) x
+    // [limitY0, limitY1): the caller will not show it. Unset, the whole screen.
+    bool limited = false;
+    int limitX0 = 0, limitY0 = 0, limitX1 = 0, limitY1 = 0;
+    // Presents keep a copy of their picture to be read back (a pass over the
+    // window that only tests and screenshots want).
+    bool keepPresented = false;
 };
 
 extern PlatScreenState PlatScreen;

@@ -13,6 +13,10 @@
 namespace {
 
 std::vector<uint8_t> KeyedPixels; // scratch of PlatSpriteDrawImage
+bool PresentKept = false;         // the last present kept its picture
+// A clear waits for the next draw, grab or flip, so that it covers the
+// drawing limit in force then rather than the one before.
+bool ClearPending = false;
 
 // True when a display of `s` covers exactly one pixel with its one texel: an
 // untransformed one-texel sprite shown at its own size.
@@ -22,17 +26,49 @@ bool OnePixel(const PlatSpriteRecord& s) {
            (s.displayHeight == -1 || s.displayHeight == 1);
 }
 
-// Draws one display of `sprite` at (x, y); nothing for a missing sprite or an
-// empty quad. A display of one opaque pixel goes to the back-end as a pixel;
-// one that blends nothing in is left out.
+// True when a quad's pixels all fall outside the drawing limit: no pixel
+// centre of it lies inside.
+bool OutsideLimit(const PlatQuad& q) {
+    if (!PlatScreen.limited) return false;
+    const auto [x0, x1] = std::minmax({q.x[0], q.x[1], q.x[2], q.x[3]});
+    const auto [y0, y1] = std::minmax({q.y[0], q.y[1], q.y[2], q.y[3]});
+    return x1 <= float(PlatScreen.limitX0) || x0 >= float(PlatScreen.limitX1) ||
+           y1 <= float(PlatScreen.limitY0) || y0 >= float(PlatScreen.limitY1);
+}
+
+// True when pixel (x, y) is on the screen and inside the drawing limit.
+bool Drawable(int x, int y) {
+    if (PlatScreen.limited)
+        return x >= PlatScreen.limitX0 && y >= PlatScreen.limitY0 && x < PlatScreen.limitX1 &&
+               y < PlatScreen.limitY1;
+    return x >= 0 && y >= 0 && x < PlatScreen.width && y < PlatScreen.height;
+}
+
+// Whether the drawing limit leaves nothing to draw.
+bool LimitEmpty() {
+    return PlatScreen.limited &&
+           (PlatScreen.limitX0 >= PlatScreen.limitX1 || PlatScreen.limitY0 >= PlatScreen.limitY1);
+}
+
+// Carries out a clear that waits.
+void ClearNow() {
+    if (!ClearPending) return;
+    ClearPending = false;
+    if (PlatScreen.shown && !LimitEmpty()) PlatBackendClear(PlatScreen.clearColor);
+}
+
+// Draws one display of `sprite` at (x, y); nothing for a missing sprite, an
+// empty quad or one outside the drawing limit. A display of one opaque pixel
+// goes to the back-end as a pixel; one that blends nothing in is left out.
 void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) {
     const PlatSpriteRecord* s = PlatSpriteFind(sprite);
-    if (!s || !PlatScreen.shown) return;
+    if (!s || !PlatScreen.shown || LimitEmpty()) return;
+    ClearNow();
     if (OnePixel(*s)) {
         const int alpha = s->texel[3] * color[3] / 255;
         if (alpha == 0) return;
         if (alpha == 255) {
-            if (x >= 0 && y >= 0 && x < PlatScreen.width && y < PlatScreen.height) {
+            if (Drawable(x, y)) {
                 const uint8_t* c = silhouette ? color : s->texel;
                 PlatBackendDrawPixel(x, y, c[0] | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16);
             }
@@ -40,7 +76,7 @@ void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) 
         }
     }
     PlatQuad quad;
-    if (!PlatSpriteQuadAt(*s, x, y, &quad)) return;
+    if (!PlatSpriteQuadAt(*s, x, y, &quad) || OutsideLimit(quad)) return;
     PlatBackendDrawQuad(sprite, *s, quad, silhouette, color);
 }
 
@@ -58,6 +94,8 @@ void PlatScreenOpen(int window, int width, int height) {
     PlatScreen.window = window;
     PlatScreen.width = std::max(width, 0);
     PlatScreen.height = std::max(height, 0);
+    PlatScreen.limited = false;
+    ClearPending = false;
     PlatPaceReset();
     PlatBackendOpenScreen();
 }
@@ -128,6 +166,7 @@ void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
         return;
     }
     if (!PlatScreen.shown) return; // nothing was drawn to grab
+    ClearNow();
     PlatBackendGrabSprite(sprite, *PlatSpriteFind(sprite), x0, y0);
 }
 
@@ -148,14 +187,43 @@ void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t
 void PlatScreenFlip() {
     if (PlatPaceRefreshChanged()) PlatBackendApplyPacing(PlatPaceWantedInterval());
     const bool shown = PlatPaceWindowShown(PlatScreen.window);
-    if (PlatScreen.shown && shown) PlatBackendPresent();
+    ClearNow();
+    if (PlatScreen.shown && shown) {
+        PlatBackendPresent();
+        PresentKept = PlatScreen.keepPresented;
+    }
     PlatScreen.shown = shown;
     PlatPaceAfterFlip();
 }
 
+// The fill itself waits for the next draw, grab or flip.
 void PlatScreenClear(uint32_t color) {
     PlatScreen.clearColor = color & 0xFFFFFF;
-    if (PlatScreen.shown) PlatBackendClear(PlatScreen.clearColor);
+    ClearPending = PlatScreen.open;
+}
+
+// Sets the rectangle, cut to the screen, that drawing may stop at; the whole
+// screen lifts the limit.
+void PlatScreenLimitDrawing(int x, int y, int width, int height) {
+    if (!PlatScreen.open) return;
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    PlatCutSpan(x, width, PlatScreen.width, &x0, &w);
+    PlatCutSpan(y, height, PlatScreen.height, &y0, &h);
+    const bool limited = w < PlatScreen.width || h < PlatScreen.height;
+    if (limited == PlatScreen.limited &&
+        (!limited || (x0 == PlatScreen.limitX0 && y0 == PlatScreen.limitY0 &&
+                      x0 + w == PlatScreen.limitX1 && y0 + h == PlatScreen.limitY1)))
+        return;
+    PlatScreen.limited = limited;
+    PlatScreen.limitX0 = x0;
+    PlatScreen.limitY0 = y0;
+    PlatScreen.limitX1 = x0 + w;
+    PlatScreen.limitY1 = y0 + h;
+    PlatBackendLimitDrawing();
+}
+
+void PlatScreenKeepPresented(bool on) {
+    PlatScreen.keepPresented = on;
 }
 
 // Switches the present's retrace wait and the timer pacing together.
@@ -166,7 +234,7 @@ void PlatScreenSetPacing(bool on) {
 }
 
 bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
-    if (!pixels || !width || !height) return false;
+    if (!pixels || !width || !height || !PresentKept) return false;
     return PlatBackendReadPresented(pixels, width, height);
 }
 

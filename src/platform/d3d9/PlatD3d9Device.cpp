@@ -28,6 +28,7 @@ void ApplyStates() {
     d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    D3d9ApplyLimit();
     D3d.batchTexture = nullptr;
 }
 
@@ -163,7 +164,7 @@ void PlatBackendOpenScreen() {
     PlatBackendClear(PlatScreen.clearColor);
 }
 
-// Keeps a copy of the finished frame, presents it stretched over the window
+// Keeps a copy of the finished frame when asked to, presents it stretched over the window
 // and notices a lost device.
 void PlatBackendPresent() {
     D3d9Recover();
@@ -172,11 +173,11 @@ void PlatBackendPresent() {
     D3d9EndScene();
     IDirect3DSurface9* back = nullptr;
     if (SUCCEEDED(D3d.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
-        if (!D3d.presentedCopy)
+        if (!D3d.presentedCopy && PlatScreen.keepPresented)
             D3d.device->CreateRenderTarget(D3d.params.BackBufferWidth, D3d.params.BackBufferHeight,
                                            D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
                                            &D3d.presentedCopy, nullptr);
-        if (D3d.presentedCopy)
+        if (D3d.presentedCopy && PlatScreen.keepPresented)
             D3d.device->StretchRect(back, nullptr, D3d.presentedCopy, nullptr, D3DTEXF_POINT);
         Release(back);
     }
@@ -186,7 +187,7 @@ void PlatBackendPresent() {
         D3d.lost = true;
         return;
     }
-    D3d.presented = D3d.presentedCopy != nullptr;
+    D3d.presented = PlatScreen.keepPresented && D3d.presentedCopy != nullptr;
 }
 
 // The presentation interval is part of the parameters: it takes a reset.

@@ -64,3 +64,5 @@ void D3d9EndScene();
 void D3d9Flush();
 // A lost device comes back once the system lets it: reset then.
 void D3d9Recover();
+// Scissors drawing to PlatScreen's drawing limit, if any.
+void D3d9ApplyLimit();

@@ -198,10 +198,30 @@ void PlatBackendDrawPixel(int x, int y, uint32_t color) {
     D3d.batch.push_back({x0, y1, 0.0f, 1.0f, diffuse, 0.5f, 0.5f});
 }
 
+// Clears the back buffer, or the drawing limit's part of it.
 void PlatBackendClear(uint32_t color) {
     D3d9Recover();
     if (!D3d.device || D3d.lost) return;
     D3d9Flush();
-    D3d.device->Clear(0, nullptr, D3DCLEAR_TARGET,
+    const D3DRECT limit = {PlatScreen.limitX0, PlatScreen.limitY0, PlatScreen.limitX1,
+                           PlatScreen.limitY1};
+    D3d.device->Clear(PlatScreen.limited ? 1 : 0, PlatScreen.limited ? &limit : nullptr,
+                      D3DCLEAR_TARGET,
                       D3DCOLOR_XRGB(PlatRed(color), PlatGreen(color), PlatBlue(color)), 1.0f, 0);
+}
+
+void D3d9ApplyLimit() {
+    if (!D3d.device) return;
+    if (PlatScreen.limited) {
+        const RECT limit = {PlatScreen.limitX0, PlatScreen.limitY0, PlatScreen.limitX1,
+                            PlatScreen.limitY1};
+        D3d.device->SetScissorRect(&limit);
+    }
+    D3d.device->SetRenderState(D3DRS_SCISSORTESTENABLE, PlatScreen.limited ? TRUE : FALSE);
+}
+
+void PlatBackendLimitDrawing() {
+    if (!D3d.device || D3d.lost) return;
+    D3d9Flush();
+    D3d9ApplyLimit();
 }

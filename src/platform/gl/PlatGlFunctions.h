@@ -39,6 +39,7 @@
     X(GLint, GetUniformLocation, (GLuint, const GLchar*))                                          \
     X(void, LinkProgram, (GLuint))                                                                 \
     X(void, PixelStorei, (GLenum, GLint))                                                          \
+    X(void, Scissor, (GLint, GLint, GLsizei, GLsizei))                                             \
     X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))                   \
     X(void, TexImage2D,                                                                            \
       (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))                \

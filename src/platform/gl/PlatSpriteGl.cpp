@@ -24,6 +24,27 @@ bool ContextReady() {
     return true;
 }
 
+// The window pixel column or row where logical column or row `n` of a
+// screen `size` wide or high begins, on a window `window` wide or high.
+int WindowEdge(int n, int size, int window) {
+    return int(std::lround(n * (double(window) / size)));
+}
+
+// Scissors drawing to the drawing limit in window pixels, the same ones a
+// grab of the limit copies.
+void ApplyScissor() {
+    if (!PlatScreen.limited || PlatScreen.width <= 0 || PlatScreen.height <= 0) {
+        Glf.Disable(GL_SCISSOR_TEST);
+        return;
+    }
+    const int x0 = WindowEdge(PlatScreen.limitX0, PlatScreen.width, Gl.drawableWidth);
+    const int x1 = WindowEdge(PlatScreen.limitX1, PlatScreen.width, Gl.drawableWidth);
+    const int y0 = WindowEdge(PlatScreen.limitY0, PlatScreen.height, Gl.drawableHeight);
+    const int y1 = WindowEdge(PlatScreen.limitY1, PlatScreen.height, Gl.drawableHeight);
+    Glf.Enable(GL_SCISSOR_TEST);
+    Glf.Scissor(x0, Gl.drawableHeight - y1, x1 - x0, y1 - y0);
+}
+
 // Follows the window's drawable size and the logical size.
 void UpdateProjection() {
     SDL_GL_GetDrawableSize(Gl.contextWindow, &Gl.drawableWidth, &Gl.drawableHeight);
@@ -31,6 +52,7 @@ void UpdateProjection() {
     const float sx = PlatScreen.width > 0 ? 2.0f / float(PlatScreen.width) : 0.0f;
     const float sy = PlatScreen.height > 0 ? 2.0f / float(PlatScreen.height) : 0.0f;
     Glf.Uniform2f(Gl.scaleLocation, sx, sy);
+    ApplyScissor();
 }
 
 // Draws and empties the pending batch.
@@ -231,12 +253,10 @@ void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) 
     GlSpriteTexture& t = TextureOf(sprite);
     Flush();
     // The logical rectangle in window pixels, rows counted from the bottom.
-    const double sx = double(Gl.drawableWidth) / PlatScreen.width;
-    const double sy = double(Gl.drawableHeight) / PlatScreen.height;
-    const int wx0 = int(std::lround(x * sx));
-    const int wx1 = int(std::lround((x + s.width) * sx));
-    const int wy0 = int(std::lround(y * sy));
-    const int wy1 = int(std::lround((y + s.height) * sy));
+    const int wx0 = WindowEdge(x, PlatScreen.width, Gl.drawableWidth);
+    const int wx1 = WindowEdge(x + s.width, PlatScreen.width, Gl.drawableWidth);
+    const int wy0 = WindowEdge(y, PlatScreen.height, Gl.drawableHeight);
+    const int wy1 = WindowEdge(y + s.height, PlatScreen.height, Gl.drawableHeight);
     const int tw = wx1 - wx0;
     const int th = wy1 - wy0;
     if (tw <= 0 || th <= 0) {
@@ -311,14 +331,14 @@ void PlatBackendDrawPixel(int x, int y, uint32_t color) {
 void PlatBackendPresent() {
     if (ContextReady()) {
         Flush();
-        KeepPresentedCopy();
+        if (PlatScreen.keepPresented) KeepPresentedCopy();
         SDL_GL_SwapWindow(Gl.contextWindow);
-        Gl.presented = Gl.presentedTexture != 0;
+        Gl.presented = PlatScreen.keepPresented && Gl.presentedTexture != 0;
         UpdateProjection();
     }
 }
 
-// Fills the whole window.
+// Fills the window, or as much of it as the scissor lets through.
 void PlatBackendClear(uint32_t color) {
     if (!ContextReady()) return;
     Flush();
@@ -328,6 +348,12 @@ void PlatBackendClear(uint32_t color) {
                    1.0f);
     Glf.Clear(GL_COLOR_BUFFER_BIT);
     Glf.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+void PlatBackendLimitDrawing() {
+    if (!ContextReady()) return;
+    Flush();
+    ApplyScissor();
 }
 
 void PlatBackendApplyPacing(int interval) {

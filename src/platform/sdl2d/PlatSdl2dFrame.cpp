@@ -112,7 +112,9 @@ void PlatBackendPresent() {
         // clear colour show.
         Sdl2d.presentedMagnify = Sdl2d.magnify;
         Sdl2d.presentedFrom = Sdl2d.magnifyFrom;
-        if (Sdl2d.magnify) {
+        if (Sdl2d.headless) {
+            Sdl2d.magnify = nullptr;
+        } else if (Sdl2d.magnify) {
             SDL_SetTextureScaleMode(Sdl2d.magnify, SDL_ScaleModeNearest);
             // A grab is opaque, so blending it would change nothing but the speed.
             SDL_SetTextureBlendMode(Sdl2d.magnify, SDL_BLENDMODE_NONE);
@@ -134,12 +136,31 @@ void PlatBackendPresent() {
     }
 }
 
+// Fills the back frame, or its part inside the drawing limit (the
+// renderer's clear would ignore the clip rectangle).
 void PlatBackendClear(uint32_t color) {
     if (!Sdl2d.renderer || !Sdl2d.back) return;
     DropPixels();
     Sdl2d.magnify = nullptr;
     Sdl2dUseTarget(Sdl2d.back);
-    Sdl2dFillTarget(color);
+    if (!PlatScreen.limited) {
+        Sdl2dFillTarget(color);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(Sdl2d.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(Sdl2d.renderer, PlatRed(color), PlatGreen(color), PlatBlue(color), 255);
+    const SDL_Rect limit = {PlatScreen.limitX0, PlatScreen.limitY0,
+                            PlatScreen.limitX1 - PlatScreen.limitX0,
+                            PlatScreen.limitY1 - PlatScreen.limitY0};
+    SDL_RenderFillRect(Sdl2d.renderer, &limit);
+}
+
+// What waits is drawn under the old limit, then the back frame is clipped anew.
+void PlatBackendLimitDrawing() {
+    if (!Sdl2d.renderer || !Sdl2d.back) return;
+    Sdl2dFlushPixels();
+    Sdl2dMaterialize();
+    if (Sdl2d.target == Sdl2d.back) Sdl2dApplyLimit();
 }
 
 // The renderer knows only one retrace or none.

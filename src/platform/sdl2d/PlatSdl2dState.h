@@ -24,6 +24,9 @@ struct Sdl2dState {
     // and texture coordinates to whole texels; it gets transformed quads
     // pre-sampled.
     bool software = false;
+    // The window of a headless video driver is never seen: presents leave it
+    // as it is (the picture they show is still there to be read back).
+    bool headless = false;
     // Pixel format of the frames and grabs: the window's own on the software
     // renderer, so copies between them and to the window are plain copies.
     Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
@@ -61,8 +64,11 @@ struct Sdl2dState {
 
 extern Sdl2dState Sdl2d;
 
-// Makes `target` the renderer's target (null: the window) if it is not already.
+// Makes `target` the renderer's target (null: the window) if it is not
+// already; the back frame gets the drawing limit as its clip rectangle.
 void Sdl2dUseTarget(SDL_Texture* target);
+// Clips the current target (the back frame) to the drawing limit, if any.
+void Sdl2dApplyLimit();
 // SDL's scale mode for a screen quality.
 SDL_ScaleMode Sdl2dScaleMode(int quality);
 // A new, transparent RGBA texture; null on failure.

@@ -83,6 +83,7 @@ SDL_Renderer* RendererFor(SDL_Window* window) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool headless =
         driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+    Sdl2d.headless = headless;
     if (!headless)
         Sdl2d.renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
     if (!Sdl2d.renderer)
@@ -198,6 +199,19 @@ void Sdl2dUseTarget(SDL_Texture* target) {
     if (!Sdl2d.renderer || Sdl2d.target == target) return;
     SDL_SetRenderTarget(Sdl2d.renderer, target);
     Sdl2d.target = target;
+    // A new target comes without a clip rectangle.
+    if (target && target == Sdl2d.back) Sdl2dApplyLimit();
+}
+
+void Sdl2dApplyLimit() {
+    if (!PlatScreen.limited) {
+        SDL_RenderSetClipRect(Sdl2d.renderer, nullptr);
+        return;
+    }
+    const SDL_Rect limit = {PlatScreen.limitX0, PlatScreen.limitY0,
+                            PlatScreen.limitX1 - PlatScreen.limitX0,
+                            PlatScreen.limitY1 - PlatScreen.limitY0};
+    SDL_RenderSetClipRect(Sdl2d.renderer, &limit);
 }
 
 SDL_ScaleMode Sdl2dScaleMode(int quality) {

@@ -283,6 +283,73 @@ TEST_F(Images, DamagedPngFailsSilently) {
     }
 }
 
+// A PNG chunk with its length and CRC.
+std::string Chunk(const char* type, const std::string& data) {
+    std::string out(4, '\0');
+    PutBe(out, 0, static_cast<uint32_t>(data.size()));
+    out += std::string(type, 4) + data + std::string(4, '\0');
+    FixCrc(out, 0);
+    return out;
+}
+
+// A grey PNG of `side` x `side` whose image data is `raw` deflated in one
+// IDAT; its rows take side x (side + 1) bytes of it.
+std::string GreyPngOf(uint32_t side, const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    std::string header(13, '\0');
+    PutBe(header, 0, side);
+    PutBe(header, 4, side);
+    header[8] = 8; // bits; colour type 0 (grey), no interlacing
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", packed) +
+           Chunk("IEND", "");
+}
+
+// Large images have their data checked while their rows decode: the same
+// files pass and fail as small ones, whichever of the two fails first.
+TEST_F(Images, LargePngsPassAndFailAsSmallOnes) {
+    const uint32_t side = 1024;
+    auto value = [](uint32_t x, uint32_t y) { return (x * 7 + y * 3) & 0xFF; };
+    std::string rows((side + 1) * side, '\0'); // each row: no filter, then its pixels
+    for (uint32_t y = 0; y < side; y++)
+        for (uint32_t x = 0; x < side; x++)
+            rows[(side + 1) * y + 1 + x] = static_cast<char>(value(x, y));
+    const std::string exact = GreyPngOf(side, rows);
+    std::string damaged = exact;
+    damaged[exact.size() / 2] = static_cast<char>(damaged[exact.size() / 2] ^ 0x5A);
+    std::string badFilter = rows;
+    badFilter[(side + 1) * (side - 1)] = 9; // the last row's filter
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } const cases[] = {
+        {"exactly the rows", exact, true},
+        {"a row more than the header allows", GreyPngOf(side, rows + rows.substr(0, side + 1)),
+         false},
+        {"one byte more", GreyPngOf(side, rows + std::string(1, '\0')), false},
+        {"a damaged byte in the data", damaged, false},
+        {"an unknown filter in the last row", GreyPngOf(side, badFilter), false},
+        {"cut inside the data", exact.substr(0, exact.size() / 2), false},
+        {"a row short", GreyPngOf(side, rows.substr(0, rows.size() - side - 1)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PlatImageCreate(6, 2, 2, 32));
+        EXPECT_EQ(PlatImageLoadMemory(6, c.bytes.data(), static_cast<int64_t>(c.bytes.size())),
+                  c.loads);
+        EXPECT_EQ(PlatImageExists(6), c.loads);
+    }
+    ASSERT_TRUE(PlatImageLoadMemory(6, exact.data(), static_cast<int64_t>(exact.size())));
+    EXPECT_EQ(PlatImageWidth(6), int(side));
+    for (uint32_t y : {0u, 517u, side - 1})
+        for (uint32_t x : {0u, 300u, side - 1})
+            EXPECT_EQ(PlatImagePixel(6, int(x), int(y)), value(x, y) * 0x010101u) << x << "," << y;
+}
+
 TEST_F(Images, UnknownAndMissingDataFails) {
     ExpectRefused(std::string(64, '\0'), "zeros");
     ExpectRefused("GIF89a" + std::string(40, 'x'), "other format");

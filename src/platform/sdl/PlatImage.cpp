@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <memory>
 #include <new>
 #include <png.h>
@@ -81,6 +83,39 @@ struct PngBuffers {
     png_bytep* volatile rows = nullptr;
 };
 
+// From this many pixels on, the data check runs on a second thread: the rows
+// bound libpng's own inflating, so it may decode them meanwhile.
+constexpr int64_t ThreadedCheckPixels = int64_t{1} << 18;
+
+// The check that the image data inflates to no more than the header allows
+// (PngDataWithinHeader). It inflates the whole data once more, as long as
+// decoding it; only png_read_end, which inflates whatever follows the last
+// row, must wait for its answer.
+struct PngDataCheck {
+    std::future<bool> pending; // valid while the second thread checks
+    bool within = true;
+
+    // Starts the check for an image of `pixels`; false when a check made here
+    // already failed.
+    bool Start(const PngSource& src, int64_t pixels) {
+        if (pixels >= ThreadedCheckPixels) {
+            try {
+                pending = std::async(std::launch::async, PngDataWithinHeader, src.data, src.length);
+                return true;
+            } catch (const std::exception&) {
+                // No thread to be had: checked here instead.
+            }
+        }
+        within = PngDataWithinHeader(src.data, src.length);
+        return within;
+    }
+
+    bool Passed() {
+        if (pending.valid()) within = pending.get();
+        return within;
+    }
+};
+
 // libpng's reader over a memory block; running out of data is an error.
 void PngRead(png_structp png, png_bytep out, size_t count) {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
@@ -96,7 +131,7 @@ void PngRead(png_structp png, png_bytep out, size_t count) {
 void PngWarn(png_structp, png_const_charp) {}
 
 // Reads the whole PNG as 8-bit RGBA into `buf`; errors leave through png_error.
-void ReadPng(png_structp png, png_infop info, PngBuffers* buf, Image* out) {
+void ReadPng(png_structp png, png_infop info, PngBuffers* buf, PngDataCheck* check, Image* out) {
     png_set_user_limits(png, PlatImageMaxSide, PlatImageMaxSide);
     png_set_chunk_malloc_max(png, PngChunkMaxBytes);
     png_set_chunk_cache_max(png, PngChunkMaxCount);
@@ -109,7 +144,7 @@ void ReadPng(png_structp png, png_infop info, PngBuffers* buf, Image* out) {
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
     if (!Fits(width, height)) png_error(png, "too large");
     const auto* src = static_cast<const PngSource*>(png_get_io_ptr(png));
-    if (!PngDataWithinHeader(src->data, src->length)) png_error(png, "too much image data");
+    if (!check->Start(*src, int64_t{width} * height)) png_error(png, "too much image data");
     bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     bool transparency = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
 
@@ -129,6 +164,7 @@ void ReadPng(png_structp png, png_infop info, PngBuffers* buf, Image* out) {
     if (!buf->pixels || !buf->rows) png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < height; y++) buf->rows[y] = buf->pixels + rowBytes * y;
     png_read_image(png, buf->rows);
+    if (!check->Passed()) png_error(png, "too much image data");
     // A file cut short after its pixel data still counts as damaged.
     png_read_end(png, nullptr);
 
@@ -149,13 +185,21 @@ bool DecodePng(const uint8_t* data, size_t length, Image* out) {
     PngSource src{data, length, 0};
     png_set_read_fn(png, &src, PngRead);
     PngBuffers buf;
+    // On the heap: what changes after setjmp must not live in this frame.
+    const std::unique_ptr<PngDataCheck> check(new (std::nothrow) PngDataCheck);
+    if (!check) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     if (setjmp(png_jmpbuf(png))) {
+        // The second thread may still be reading the data.
+        if (check->pending.valid()) check->pending.wait();
         delete[] buf.pixels;
         delete[] buf.rows;
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    ReadPng(png, info, &buf, out);
+    ReadPng(png, info, &buf, check.get(), out);
     out->rgba.reset(buf.pixels);
     delete[] buf.rows;
     png_destroy_read_struct(&png, &info, nullptr);

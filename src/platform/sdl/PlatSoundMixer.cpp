@@ -111,6 +111,14 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int len) {
               len / static_cast<int>(sizeof(float) * PlatSoundMixChannels));
 }
 
+// Frames per device pull. SDL's dummy device plays nothing, yet its thread
+// sleeps one pull's time per pull and two more when the device closes: with
+// the usual buffer every headless run would wait some 70 ms just to end.
+int DeviceFrames() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && std::strcmp(driver, "dummy") == 0 ? 64 : 1024;
+}
+
 // Opens the default device in the mix's format; 0 when there is none.
 SDL_AudioDeviceID OpenDevice(int allowedChanges, SDL_AudioSpec* have) {
     SDL_AudioSpec want;
@@ -118,7 +126,7 @@ SDL_AudioDeviceID OpenDevice(int allowedChanges, SDL_AudioSpec* have) {
     want.freq = SoundMixRate;
     want.format = AUDIO_F32SYS;
     want.channels = PlatSoundMixChannels;
-    want.samples = 1024;
+    want.samples = static_cast<Uint16>(DeviceFrames());
     want.callback = DeviceCallback;
     return SDL_OpenAudioDevice(nullptr, 0, &want, have, allowedChanges);
 }

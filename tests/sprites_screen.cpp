@@ -108,7 +108,7 @@ TEST(ScreenPacing, TimerPacesPresentsThatDoNotWait) {
 TEST(ScreenLimit, DrawsAndClearsStopAtTheLimitInForce) {
     constexpr int W = 80, H = 60;
     struct Limit {
-        int x, y, w, h;  // as asked
+        int x, y, w, h;     // as asked
         int x0, y0, x1, y1; // cut to the screen
     };
     const Limit limits[] = {
@@ -123,8 +123,8 @@ TEST(ScreenLimit, DrawsAndClearsStopAtTheLimitInForce) {
         ASSERT_TRUE(LoadTestImage(1, W, H, px));
         SpriteFromTestImage(1, 1);
         for (const Limit& l : limits) {
-            SCOPED_TRACE(testing::Message() << "scale " << scale << ", limit " << l.x << ","
-                                            << l.y << " " << l.w << "x" << l.h);
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", limit " << l.x << "," << l.y
+                                            << " " << l.w << "x" << l.h);
             PlatScreenClear(0xFF0000);
             PlatSpriteGrab(11, 0, 0, 1, 1); // the clear is carried out here, unlimited
             PlatScreenLimitDrawing(l.x, l.y, l.w, l.h);

@@ -258,8 +258,8 @@ TEST(ReplayRuns, EveryZoomAndModeShowsTheStoredPictures) {
     static const int Frames[] = {1,   2,   21,  22,  41,  42,  61,  62,  81,  82,  101, 102,
                                  111, 112, 113, 114, 121, 131, 132, 170, 187, 207, 220, 237};
     TempDir dir;
-    std::vector<std::string> args = {"--frames", "240", "--seed", "3", "--size", "330x250",
-                                     "--keys", ExpectedDir + "/views.keys"};
+    std::vector<std::string> args = {"--frames", "240",     "--seed", "3",
+                                     "--size",   "330x250", "--keys", ExpectedDir + "/views.keys"};
     for (int f : Frames) {
         args.push_back("--shot");
         args.push_back(std::to_string(f) + ":" + std::to_string(f) + ".png");
@@ -272,7 +272,8 @@ TEST(ReplayRuns, EveryZoomAndModeShowsTheStoredPictures) {
     std::vector<std::string> distinct;
     for (int f : Frames) {
         int w = 0, h = 0;
-        const std::vector<uint8_t> rgba = ReadPng(dir.path + "/" + std::to_string(f) + ".png", &w, &h);
+        const std::vector<uint8_t> rgba =
+            ReadPng(dir.path + "/" + std::to_string(f) + ".png", &w, &h);
         ASSERT_FALSE(rgba.empty()) << "frame " << f;
         const std::string hash = PictureHash(rgba, w, h);
         hashes += std::to_string(f) + " " + std::to_string(w) + "x" + std::to_string(h) + " " +

@@ -5,6 +5,7 @@
 #include "common/PlatPace.h"
 #include "common/PlatSpriteBackend.h"
 #include "common/PlatSpriteCommon.h"
+#include "common/PlatSpriteTiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -75,6 +76,7 @@ void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) 
             return;
         }
     }
+    if (PlatTilesDisplay(sprite, *s, x, y, silhouette, color)) return;
     PlatQuad quad;
     if (!PlatSpriteQuadAt(*s, x, y, &quad) || OutsideLimit(quad)) return;
     PlatBackendDrawQuad(sprite, *s, quad, silhouette, color);
@@ -90,6 +92,7 @@ void PlatSpriteInit() {
 void PlatScreenOpen(int window, int width, int height) {
     PlatBackendReleaseSprites();
     PlatSpriteRecordsClear();
+    PlatTilesForgetAll();
     PlatScreen.open = true;
     PlatScreen.window = window;
     PlatScreen.width = std::max(width, 0);
@@ -120,8 +123,10 @@ void PlatSpriteColorKey(uint32_t color) {
 void PlatSpriteCreate(int sprite, int width, int height, int flags) {
     if (!PlatSpriteSlot(sprite)) return;
     PlatBackendReleaseSprite(sprite);
+    PlatTilesForget(sprite);
     if (!PlatSpriteRecordMake(sprite, width, height, flags)) return;
     PlatSpriteRecord* s = PlatSpriteFind(sprite);
+    PlatTilesMade(sprite, *s);
     s->texelKnown = width == 1 && height == 1; // transparent until drawn on
     if (width > 0 && height > 0) PlatBackendCreateSprite(sprite, *s);
 }
@@ -152,11 +157,13 @@ void PlatSpriteDrawImage(int sprite, int image) {
     if (s->texelKnown)
         for (int i = 0; i < 4; ++i) s->texel[i] = KeyedPixels[size_t(i)];
     PlatBackendUploadSprite(sprite, *s, KeyedPixels.data(), w, h);
+    PlatTilesWritten(sprite, *s, KeyedPixels.data(), w, h);
 }
 
 // Remakes the sprite as the back buffer's rectangle, cut to the screen.
 void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
     if (!PlatSpriteSlot(sprite)) return;
+    PlatTilesForget(sprite);
     int x0 = 0, y0 = 0, w = 0, h = 0;
     PlatCutSpan(x, width, PlatScreen.width, &x0, &w);
     PlatCutSpan(y, height, PlatScreen.height, &y0, &h);
@@ -242,12 +249,14 @@ bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* hei
 void PlatSpritesEnd() {
     PlatBackendReleaseSprites();
     PlatSpriteRecordsClear();
+    PlatTilesForgetAll();
 }
 
 // Releases the screen, its sprites and the back-end's video service.
 void PlatScreenEnd() {
     PlatBackendEnd();
     PlatSpriteRecordsClear();
+    PlatTilesForgetAll();
     PlatScreen.open = false;
     PlatScreen.width = 0;
     PlatScreen.height = 0;

@@ -141,23 +141,30 @@ void PlatSpriteDrawImage(int sprite, int image) {
     const int w = std::min(s->width, imageWidth);
     const int h = std::min(s->height, PlatImageHeight(image));
     if (w <= 0 || h <= 0) return;
-    KeyedPixels.resize(size_t(w) * size_t(h) * 4);
     const bool keyed = (s->flags & PlatSpriteAlphaFlag) == 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* in = src + size_t(y) * size_t(imageWidth) * 4;
-        uint8_t* out = KeyedPixels.data() + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x, in += 4, out += 4) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            const uint32_t rgb = in[0] | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
-            out[3] = keyed ? (rgb == s->colorKey ? 0 : 255) : in[3];
+    // With the alpha flag whole rows are the image's own bytes: no copy.
+    const uint8_t* pixels = src;
+    if (keyed || w != imageWidth) {
+        KeyedPixels.resize(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* in = src + size_t(y) * size_t(imageWidth) * 4;
+            uint8_t* out = KeyedPixels.data() + size_t(y) * size_t(w) * 4;
+            for (int x = 0; x < w; ++x, in += 4, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                const uint32_t rgb = in[0] | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
+                out[3] = keyed ? (rgb == s->colorKey ? 0 : 255) : in[3];
+            }
         }
+        pixels = KeyedPixels.data();
     }
     if (s->texelKnown)
-        for (int i = 0; i < 4; ++i) s->texel[i] = KeyedPixels[size_t(i)];
-    PlatBackendUploadSprite(sprite, *s, KeyedPixels.data(), w, h);
-    PlatTilesWritten(sprite, *s, KeyedPixels.data(), w, h);
+        for (int i = 0; i < 4; ++i) s->texel[i] = pixels[i];
+    PlatBackendUploadSprite(sprite, *s, pixels, w, h);
+    PlatTilesWritten(sprite, *s, pixels, w, h);
+    // A level-sized scratch is not kept for the rest of the run.
+    if (KeyedPixels.capacity() > (size_t(1) << 20)) std::vector<uint8_t>().swap(KeyedPixels);
 }
 
 // Remakes the sprite as the back buffer's rectangle, cut to the screen.

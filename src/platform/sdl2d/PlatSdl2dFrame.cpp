@@ -25,6 +25,26 @@ void DropPixels() {
     a = SDL_Rect{};
 }
 
+// The transparent layer for one-pixel draws, made on the software renderer
+// when the first pixel is drawn (most frames and screens have none).
+void MakePixelLayer() {
+    const int w = PlatScreen.width, h = PlatScreen.height;
+    Sdl2d.pixels = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!Sdl2d.pixels) return;
+    SDL_SetTextureBlendMode(Sdl2d.pixels, SDL_BLENDMODE_BLEND);
+    void* rows = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &pitch) != 0) {
+        SDL_DestroyTexture(Sdl2d.pixels);
+        Sdl2d.pixels = nullptr;
+        return;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memset(static_cast<uint8_t*>(rows) + size_t(y) * size_t(pitch), 0, size_t(w) * 4);
+    SDL_UnlockTexture(Sdl2d.pixels);
+}
+
 // A pixel as a copy of a white texel, tinted: renderers without the layer.
 void DrawWhiteTexel(int x, int y, uint32_t color) {
     if (!Sdl2d.white) {
@@ -80,6 +100,7 @@ void PlatBackendDrawPixel(int x, int y, uint32_t color) {
     if (!Sdl2d.pixelRows) {
         if (!Sdl2d.renderer || !Sdl2d.back) return;
         Sdl2dMaterialize();
+        if (!Sdl2d.pixels && Sdl2d.software) MakePixelLayer();
         if (!Sdl2d.pixels) {
             DrawWhiteTexel(x, y, color);
             return;

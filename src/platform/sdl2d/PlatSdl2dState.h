@@ -12,7 +12,8 @@ struct SpriteTextures {
     SDL_Texture* white = nullptr; // for silhouettes: white, with the sprite's alpha
     bool grabbed = false;         // `color` is a render target filled by grabs
     int width = 0, height = 0;    // size of `color`
-    std::vector<uint8_t> alpha;   // alpha per pixel of a made sprite
+    std::vector<uint8_t> alpha;   // alpha per pixel of a made sprite; empty when uniform
+    uint8_t uniformAlpha = 255;   // the alpha of every pixel when `alpha` is empty
 };
 
 // Everything the back-end holds.

@@ -107,7 +107,7 @@ bool MakeSpriteTexture(const PlatSpriteRecord& s, SpriteTextures& t) {
     if (!t.color) return false;
     t.width = s.width;
     t.height = s.height;
-    t.alpha.assign(size_t(s.width) * size_t(s.height), 0);
+    t.uniformAlpha = 0;
     return true;
 }
 
@@ -115,8 +115,8 @@ bool MakeSpriteTexture(const PlatSpriteRecord& s, SpriteTextures& t) {
 SDL_Texture* WhiteTexture(SpriteTextures& t) {
     if (t.white || !t.color) return t.white;
     std::vector<uint8_t> rgba(size_t(t.width) * size_t(t.height) * 4, 255);
-    if (!t.alpha.empty())
-        for (size_t i = 0; i < t.alpha.size(); ++i) rgba[i * 4 + 3] = t.alpha[i];
+    for (size_t i = 0; i < size_t(t.width) * size_t(t.height); ++i)
+        rgba[i * 4 + 3] = t.alpha.empty() ? t.uniformAlpha : t.alpha[i];
     t.white = Sdl2dMakeStaticTexture(t.width, t.height, rgba.data());
     return t.white;
 }
@@ -224,7 +224,8 @@ SDL_Texture* Sdl2dMakeStaticTexture(int width, int height, const uint8_t* rgba) 
     if (!t) return nullptr;
     if (rgba) {
         SDL_UpdateTexture(t, nullptr, rgba, width * 4);
-    } else {
+    } else if (!Sdl2d.software) {
+        // The software renderer's textures start zeroed; others need it done.
         std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
         SDL_UpdateTexture(t, nullptr, zero.data(), width * 4);
     }
@@ -262,19 +263,6 @@ void PlatBackendOpenScreen() {
             if (*frame) SDL_SetTextureBlendMode(*frame, SDL_BLENDMODE_NONE);
         }
         if (!Sdl2d.back || !Sdl2d.front) ReleaseFrames();
-        if (Sdl2d.back && Sdl2d.software) {
-            Sdl2d.pixels = SDL_CreateTexture(Sdl2d.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, sw, sh);
-            if (Sdl2d.pixels) SDL_SetTextureBlendMode(Sdl2d.pixels, SDL_BLENDMODE_BLEND);
-            void* rows = nullptr;
-            int pitch = 0;
-            if (Sdl2d.pixels && SDL_LockTexture(Sdl2d.pixels, nullptr, &rows, &pitch) == 0) {
-                for (int y = 0; y < sh; ++y)
-                    std::memset(static_cast<uint8_t*>(rows) + size_t(y) * size_t(pitch), 0,
-                                size_t(sw) * 4);
-                SDL_UnlockTexture(Sdl2d.pixels);
-            }
-        }
     }
     for (SDL_Texture* frame : {Sdl2d.front, Sdl2d.back}) {
         if (!frame) continue;
@@ -292,10 +280,21 @@ void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_
     if (!Sdl2d.renderer) return;
     SpriteTextures& t = TexturesOf(sprite);
     if ((t.grabbed || !t.color) && !MakeSpriteTexture(s, t)) return;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            t.alpha[size_t(y) * size_t(t.width) + size_t(x)] =
-                rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+    // An opaque picture over the whole sprite needs no alpha kept (a level's
+    // colour layer: a megabyte).
+    bool opaque = width == t.width && height == t.height;
+    for (size_t i = 0; opaque && i < size_t(width) * size_t(height); ++i)
+        opaque = rgba[i * 4 + 3] == 255;
+    if (opaque) {
+        std::vector<uint8_t>().swap(t.alpha);
+        t.uniformAlpha = 255;
+    } else {
+        if (t.alpha.empty()) t.alpha.assign(size_t(t.width) * size_t(t.height), t.uniformAlpha);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                t.alpha[size_t(y) * size_t(t.width) + size_t(x)] =
+                    rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+    }
     SDL_Rect area = {0, 0, width, height};
     SDL_UpdateTexture(t.color, &area, rgba, width * 4);
     if (t.white) SDL_DestroyTexture(t.white);

@@ -53,8 +53,14 @@ void PlatTilesWritten(int sprite, const PlatSpriteRecord& s, const uint8_t* rgba
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
         uint8_t* tiles = empty.data() + size_t(y / PlatTileSide) * size_t(across);
-        for (int x = 0; x < width; ++x)
-            if (row[size_t(x) * 4 + 3] != 0) tiles[x / PlatTileSide] = 0;
+        for (int x0 = 0; x0 < width; x0 += PlatTileSide) {
+            uint8_t& tile = tiles[x0 / PlatTileSide];
+            if (!tile) continue; // already known to show
+            const int x1 = std::min(width, x0 + PlatTileSide);
+            uint8_t any = 0;
+            for (int x = x0; x < x1; ++x) any |= row[size_t(x) * 4 + 3];
+            if (any) tile = 0;
+        }
     }
 }
 

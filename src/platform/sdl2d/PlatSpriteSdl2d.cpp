@@ -283,8 +283,12 @@ void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_
     // An opaque picture over the whole sprite needs no alpha kept (a level's
     // colour layer: a megabyte).
     bool opaque = width == t.width && height == t.height;
-    for (size_t i = 0; opaque && i < size_t(width) * size_t(height); ++i)
-        opaque = rgba[i * 4 + 3] == 255;
+    for (int y = 0; opaque && y < height; ++y) {
+        const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
+        uint8_t all = 255;
+        for (int x = 0; x < width; ++x) all &= row[size_t(x) * 4 + 3];
+        opaque = all == 255;
+    }
     if (opaque) {
         std::vector<uint8_t>().swap(t.alpha);
         t.uniformAlpha = 255;

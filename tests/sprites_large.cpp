@@ -1,0 +1,112 @@
+// Large sprites shown at their own size are drawn in pieces that leave out
+// their wholly transparent squares: the picture must be what one quad gives,
+// on every back-end.
+#include <gtest/gtest.h>
+
+#include "SpriteScenes.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int W = 100, H = 70; // four squares across, three down (32 texels)
+constexpr uint32_t Background = Rgba(0xDD, 0xDD, 0xDD);
+
+// The sprite's texels: squares (1, 0) and (2, 2) wholly transparent, square
+// (3, 1) half-transparent in a chequer with transparent texels, the rest
+// opaque pattern.
+uint32_t Texel(int x, int y) {
+    const int sx = x / 32, sy = y / 32;
+    if ((sx == 1 && sy == 0) || (sx == 2 && sy == 2)) return PatternColor(x, y, 40) & 0x00FFFFFF;
+    if (sx == 3 && sy == 1)
+        return (x + y) % 2 ? (PatternColor(x, y, 40) & 0x00FFFFFF) | 0x80000000u
+                           : PatternColor(x, y, 40) & 0x00FFFFFF;
+    return PatternColor(x, y, 40);
+}
+
+// What a screen pixel over `texel` shows: the texel blended over the
+// background (within one step for half alpha), or the silhouette colour.
+bool Shows(uint32_t got, uint32_t texel, bool silhouette) {
+    const int a = int(texel >> 24);
+    const uint32_t color = silhouette ? Rgba(0x30, 0x70, 0xC0) : texel;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double c = (color >> shift) & 0xFF, d = (Background >> shift) & 0xFF;
+        const double want = (c * a + d * (255 - a)) / 255.0;
+        if (std::abs(double((got >> shift) & 0xFF) - want) > (a == 0 || a == 255 ? 0.0 : 1.0))
+            return false;
+    }
+    return true;
+}
+
+class LargeSprite : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(OpenTestScreen(80, 60, 80, 60));
+        std::vector<uint32_t> px(W * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) px[size_t(y) * W + size_t(x)] = Texel(x, y);
+        ASSERT_TRUE(LoadTestImage(1, W, H, px));
+        SpriteFromTestImage(1, 1);
+    }
+    void TearDown() override { CloseTestScreen(); }
+};
+
+TEST_F(LargeSprite, PiecesShowWhatOneQuadWould) {
+    struct Case {
+        int clipX, clipY, clipW, clipH; // -1s: the whole sprite
+        int x, y;
+        bool silhouette;
+        bool limited; // drawing limited to (10, 5, 50, 40)
+    };
+    const Case cases[] = {
+        {-1, -1, -1, -1, 0, 0, false, false},   {-1, -1, -1, -1, -30, -20, false, false},
+        {-1, -1, -1, -1, 50, 35, false, false}, {5, 3, 90, 60, -7, -2, false, false},
+        {33, 0, 60, 70, 1, -9, false, false},   {-1, -1, -1, -1, -25, -5, true, false},
+        {-1, -1, -1, -1, -12, -4, false, true}, {40, 20, 50, 45, 3, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "clip " << c.clipX << "," << c.clipY << " at " << c.x << "," << c.y
+                     << (c.silhouette ? " silhouette" : "") << (c.limited ? " limited" : ""));
+        PlatSpriteClip(1, c.clipX, c.clipY, c.clipW, c.clipH);
+        const int cx = c.clipX < 0 ? 0 : c.clipX, cy = c.clipY < 0 ? 0 : c.clipY;
+        const int cw = PlatSpriteWidth(1), ch = PlatSpriteHeight(1);
+        if (c.limited) PlatScreenLimitDrawing(10, 5, 50, 40);
+        if (c.silhouette)
+            PlatSpriteDisplaySilhouette(1, c.x, c.y, 255, 0xC07030);
+        else
+            PlatSpriteDisplay(1, c.x, c.y);
+        PlatScreenLimitDrawing(0, 0, 80, 60);
+        Picture p = FlipAndRead();
+        PlatScreenClear(0xDDDDDD);
+        ASSERT_EQ(p.width, 80);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const int tx = cx + x - c.x, ty = cy + y - c.y;
+                const bool on = tx >= cx && tx < cx + cw && ty >= cy && ty < cy + ch;
+                if (c.limited && (x < 10 || x >= 60 || y < 5 || y >= 45)) continue; // not shown
+                if (on)
+                    ASSERT_PRED3(Shows, p.At(x, y), Texel(tx, ty), c.silhouette) << x << "," << y;
+                else
+                    ASSERT_EQ(p.At(x, y), Background) << x << "," << y;
+            }
+    }
+}
+
+// A smaller picture drawn into the corner of a sprite replaces only the
+// texels it covers: squares it covers in part keep showing the rest.
+TEST_F(LargeSprite, DrawingIntoACornerKeepsTheRestOfEachSquare) {
+    ASSERT_TRUE(LoadTestImage(2, 40, 40, std::vector<uint32_t>(40 * 40, 0)));
+    PlatSpriteDrawImage(1, 2);
+    PlatSpriteDisplay(1, 0, 0);
+    Picture p = FlipAndRead();
+    ASSERT_EQ(p.width, 80);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const uint32_t texel = x < 40 && y < 40 ? 0 : Texel(x, y);
+            ASSERT_PRED3(Shows, p.At(x, y), texel, false) << x << "," << y;
+        }
+}
+
+} // namespace

@@ -49,8 +49,10 @@ void PlatBackendReleaseSprites();
 // smoothed sampling as PlatScreen.quality says, blended by alpha. A
 // silhouette replaces every texel's colour by `color` (red, green, blue) and
 // multiplies its alpha by color[3] / 255; otherwise `color` is white.
+// `opaque`: every texel the quad shows is opaque and color[3] is 255, so
+// blending would change nothing and may be left off.
 void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& quad,
-                         bool silhouette, const uint8_t color[4]);
+                         bool silhouette, const uint8_t color[4], bool opaque);
 
 // Draws one pixel of the logical screen, (x, y) inside it, in an opaque
 // 0x00BBGGRR colour: what a display of a one-texel opaque sprite there draws,

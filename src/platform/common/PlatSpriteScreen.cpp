@@ -79,7 +79,8 @@ void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) 
     if (PlatTilesDisplay(sprite, *s, x, y, silhouette, color)) return;
     PlatQuad quad;
     if (!PlatSpriteQuadAt(*s, x, y, &quad) || OutsideLimit(quad)) return;
-    PlatBackendDrawQuad(sprite, *s, quad, silhouette, color);
+    PlatBackendDrawQuad(sprite, *s, quad, silhouette, color,
+                        color[3] == 255 && PlatTilesAllOpaque(sprite));
 }
 
 } // namespace
@@ -182,6 +183,7 @@ void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
     if (!PlatScreen.shown) return; // nothing was drawn to grab
     ClearNow();
     PlatBackendGrabSprite(sprite, *PlatSpriteFind(sprite), x0, y0);
+    PlatTilesGrabbed(sprite, *PlatSpriteFind(sprite));
 }
 
 void PlatSpriteDisplay(int sprite, int x, int y) {

@@ -1,6 +1,7 @@
-// Which squares of a large sprite hold a texel that shows, so that a display
-// at the sprite's own size can leave the wholly transparent ones out (most of
-// a level's collision layer); platform only.
+// Which squares of a large sprite are wholly transparent or wholly opaque, so
+// that a display at the sprite's own size can leave the transparent ones out
+// (half a level's collision layer) and draw the opaque ones without blending
+// (its colour layer); platform only.
 #pragma once
 #include "common/PlatSpriteCommon.h"
 
@@ -15,9 +16,15 @@ void PlatTilesMade(int sprite, const PlatSpriteRecord& s);
 // (a grabbed sprite is made anew first).
 void PlatTilesWritten(int sprite, const PlatSpriteRecord& s, const uint8_t* rgba, int width,
                       int height);
-// The sprite's texels are no longer known (grabbed, released).
+// The sprite was grabbed from the back buffer, which is opaque throughout.
+void PlatTilesGrabbed(int sprite, const PlatSpriteRecord& s);
+// The sprite's texels are no longer known (released, a failed grab).
 void PlatTilesForget(int sprite);
 void PlatTilesForgetAll();
+
+// Whether every texel of the sprite is known to be opaque (a large one made
+// from an opaque picture, or any grab).
+bool PlatTilesAllOpaque(int sprite);
 
 // Displays the untransformed sprite at its own size at (x, y) as the pieces
 // that can show, cut to the drawing limit; false, drawing nothing, when its

@@ -46,6 +46,7 @@ struct D3d9State {
     IDirect3DTexture9* batchTexture = nullptr;
     bool batchSilhouette = false;
     DWORD batchFilter = D3DTEXF_POINT;
+    bool batchOpaque = false; // drawn without blending
     // One white texel: one-pixel draws are silhouettes of it.
     IDirect3DTexture9* white = nullptr;
 };

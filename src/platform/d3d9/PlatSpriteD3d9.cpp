@@ -55,14 +55,15 @@ bool MakeSpriteTexture(const PlatSpriteRecord& s, SpriteTexture& t) {
 
 // Starts a new batch unless the pending one draws `texture` the same way and
 // has room for a quad.
-void Batch(IDirect3DTexture9* texture, bool silhouette, DWORD filter) {
+void Batch(IDirect3DTexture9* texture, bool silhouette, DWORD filter, bool opaque) {
     if (D3d.batchTexture == texture && D3d.batchSilhouette == silhouette &&
-        D3d.batchFilter == filter && D3d.batch.size() < BatchQuads * 4)
+        D3d.batchFilter == filter && D3d.batchOpaque == opaque && D3d.batch.size() < BatchQuads * 4)
         return;
     D3d9Flush();
     D3d.batchTexture = texture;
     D3d.batchSilhouette = silhouette;
     D3d.batchFilter = filter;
+    D3d.batchOpaque = opaque;
 }
 
 } // namespace
@@ -84,6 +85,7 @@ void D3d9Flush() {
         // A silhouette takes its colour from the vertices, its alpha from both.
         d->SetTextureStageState(0, D3DTSS_COLOROP,
                                 D3d.batchSilhouette ? D3DTOP_SELECTARG2 : D3DTOP_MODULATE);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, D3d.batchOpaque ? FALSE : TRUE);
         if (D3d.indices.empty()) {
             D3d.indices.reserve(BatchQuads * 6);
             for (size_t q = 0; q < BatchQuads; ++q)
@@ -176,11 +178,11 @@ void PlatBackendReleaseSprites() {
 // Queues the quad; Direct3D 9 samples pixel centres at whole coordinates, so
 // the corners move half a pixel up and left to fill the pixels OpenGL fills.
 void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q, bool silhouette,
-                         const uint8_t color[4]) {
+                         const uint8_t color[4], bool opaque) {
     if (!CanDraw()) return;
     SpriteTexture& t = TextureOf(sprite);
     if (!t.texture) return;
-    Batch(t.texture, silhouette, PlatScreen.quality == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR);
+    Batch(t.texture, silhouette, PlatScreen.quality == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR, opaque);
     const D3DCOLOR diffuse = D3DCOLOR_ARGB(color[3], color[0], color[1], color[2]);
     for (int i = 0; i < 4; ++i)
         D3d.batch.push_back({q.x[i] - 0.5f, q.y[i] - 0.5f, 0.0f, 1.0f, diffuse, q.u[i], q.v[i]});
@@ -189,7 +191,7 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q,
 // A silhouette of the white texel over the pixel.
 void PlatBackendDrawPixel(int x, int y, uint32_t color) {
     if (!CanDraw() || !D3d.white) return;
-    Batch(D3d.white, true, D3DTEXF_POINT);
+    Batch(D3d.white, true, D3DTEXF_POINT, true);
     const D3DCOLOR diffuse = D3DCOLOR_ARGB(255, PlatRed(color), PlatGreen(color), PlatBlue(color));
     const float x0 = float(x) - 0.5f, y0 = float(y) - 0.5f, x1 = x0 + 1.0f, y1 = y0 + 1.0f;
     D3d.batch.push_back({x0, y0, 0.0f, 1.0f, diffuse, 0.5f, 0.5f});

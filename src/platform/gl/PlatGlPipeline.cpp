@@ -122,6 +122,7 @@ bool GlMakePipeline() {
     Glf.Disable(GL_CULL_FACE);
     Glf.Disable(GL_DEPTH_TEST);
     Glf.Enable(GL_BLEND);
+    Gl.blending = true;
     Glf.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // The framebuffer's alpha stays 1 so that grabs come out opaque.
     Glf.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);

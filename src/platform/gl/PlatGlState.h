@@ -44,6 +44,8 @@ struct GlState {
     std::vector<GlVertex> batch;
     GLuint batchTexture = 0;
     GLint batchFilter = 0;
+    bool batchOpaque = false; // drawn without blending
+    bool blending = true;     // GL_BLEND as last set
     // One white texel: one-pixel draws are quads of it in the draw colour.
     GLuint white = 0;
 };

@@ -58,6 +58,13 @@ void UpdateProjection() {
 // Draws and empties the pending batch.
 void Flush() {
     if (Gl.batch.empty()) return;
+    if (Gl.blending == Gl.batchOpaque) {
+        Gl.blending = !Gl.batchOpaque;
+        if (Gl.blending)
+            Glf.Enable(GL_BLEND);
+        else
+            Glf.Disable(GL_BLEND);
+    }
     Glf.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
                    GL_STREAM_DRAW);
     Glf.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Gl.batch.size() * sizeof(GlVertex)),
@@ -167,13 +174,14 @@ void ApplySwapInterval(int interval) {
     if (SDL_GL_SetSwapInterval(interval) != 0 && interval > 1) SDL_GL_SetSwapInterval(1);
 }
 
-// Starts a new batch unless the pending one draws `texture` with `filter`
-// and has room for a quad.
-void Batch(GLuint texture, GLint filter, GlSpriteTexture* t) {
-    if (Gl.batchTexture == texture && Gl.batchFilter == filter &&
+// Starts a new batch unless the pending one draws `texture` with `filter`,
+// blended or not as `opaque` says, and has room for a quad.
+void Batch(GLuint texture, GLint filter, GlSpriteTexture* t, bool opaque) {
+    if (Gl.batchTexture == texture && Gl.batchFilter == filter && Gl.batchOpaque == opaque &&
         Gl.batch.size() < size_t(GlBatchQuads) * 4)
         return;
     Flush();
+    Gl.batchOpaque = opaque;
     Glf.BindTexture(GL_TEXTURE_2D, texture);
     if (t && t->filter != filter) {
         Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -287,11 +295,11 @@ void PlatBackendReleaseSprites() {
 
 // Queues the quad in the batch of its texture and filter.
 void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q, bool silhouette,
-                         const uint8_t color[4]) {
+                         const uint8_t color[4], bool opaque) {
     if (PlatScreen.width <= 0 || PlatScreen.height <= 0 || !ContextReady()) return;
     GlSpriteTexture& t = TextureOf(sprite);
     if (!t.id) return;
-    Batch(t.id, PlatScreen.quality == 0 ? GL_NEAREST : GL_LINEAR, &t);
+    Batch(t.id, PlatScreen.quality == 0 ? GL_NEAREST : GL_LINEAR, &t, opaque);
     for (int i = 0; i < 4; ++i) {
         GlVertex v;
         v.x = q.x[i];
@@ -311,7 +319,7 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord&, const PlatQuad& q,
 // A quad of the white texel over the pixel, in its colour.
 void PlatBackendDrawPixel(int x, int y, uint32_t color) {
     if (!ContextReady() || !Gl.white) return;
-    Batch(Gl.white, GL_NEAREST, nullptr);
+    Batch(Gl.white, GL_NEAREST, nullptr, true);
     const float x0 = float(x), y0 = float(y), x1 = x0 + 1.0f, y1 = y0 + 1.0f;
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (const auto& c : corners)

@@ -342,7 +342,7 @@ void PlatBackendReleaseSprites() {
 // Rectangles go as one copy; other quads as geometry, or pre-sampled runs on
 // the software renderer.
 void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& q, bool silhouette,
-                         const uint8_t color[4]) {
+                         const uint8_t color[4], bool opaque) {
     if (!Sdl2d.renderer || !Sdl2d.back) return;
     SpriteTextures& t = TexturesOf(sprite);
     SDL_Texture* texture = silhouette ? WhiteTexture(t) : t.color;
@@ -358,6 +358,7 @@ void PlatBackendDrawQuad(int sprite, const PlatSpriteRecord& s, const PlatQuad& 
     }
     Sdl2dUseTarget(Sdl2d.back);
     SDL_SetTextureScaleMode(texture, Sdl2dScaleMode(PlatScreen.quality));
+    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     ++PlatDrawCalls;
     // The software renderer rounds a rectangle's fractional corners its own way.
     const bool wholePixels = std::floor(q.x[0]) == q.x[0] && std::floor(q.x[2]) == q.x[2] &&

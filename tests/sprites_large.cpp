@@ -5,6 +5,7 @@
 
 #include "SpriteScenes.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -107,6 +108,78 @@ TEST_F(LargeSprite, DrawingIntoACornerKeepsTheRestOfEachSquare) {
             const uint32_t texel = x < 40 && y < 40 ? 0 : Texel(x, y);
             ASSERT_PRED3(Shows, p.At(x, y), texel, false) << x << "," << y;
         }
+}
+
+// What blending `texel` over `under` gives, channel by channel (real-valued).
+std::array<double, 3> Over(const std::array<double, 3>& under, uint32_t texel) {
+    const double a = double(texel >> 24) / 255.0;
+    std::array<double, 3> out{};
+    for (int c = 0; c < 3; ++c)
+        out[size_t(c)] = ((texel >> (8 * c)) & 0xFF) * a + under[size_t(c)] * (1 - a);
+    return out;
+}
+
+// A second layer over the first, as a level's collision layer over its colour
+// layer: its opaque squares hide what is under them, the rest blends over it,
+// in the order drawn, wherever it lies and whatever is drawn between.
+TEST_F(LargeSprite, LayersOverEachOtherShowInTheOrderDrawn) {
+    // Squares (0, 0) and (2, 1) opaque, (1, 1) and (3, 2) transparent, the rest a
+    // chequer of opaque and transparent texels.
+    auto upper = [](int x, int y) -> uint32_t {
+        const int sx = x / 32, sy = y / 32;
+        const uint32_t c = PatternColor(x, y, 41) & 0x00FFFFFF;
+        if ((sx == 0 && sy == 0) || (sx == 2 && sy == 1)) return c | 0xFF000000u;
+        if ((sx == 1 && sy == 1) || (sx == 3 && sy == 2)) return c;
+        return (x + y) % 2 ? c | 0xFF000000u : c;
+    };
+    std::vector<uint32_t> px(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) px[size_t(y) * W + size_t(x)] = upper(x, y);
+    ASSERT_TRUE(LoadTestImage(2, W, H, px));
+    SpriteFromTestImage(2, 2);
+    ASSERT_TRUE(LoadTestImage(3, 4, 4, std::vector<uint32_t>(16, Rgba(0, 0, 0))));
+    SpriteFromTestImage(3, 3);
+    struct Case {
+        int x1, y1, x2, y2; // where the first and second layers go
+        int opacity;        // of the second, drawn as a silhouette below 255
+        bool between;       // a small black square drawn between them at (40, 40)
+    };
+    const Case cases[] = {
+        {-10, -5, -10, -5, 255, false}, {0, 0, 0, 0, 255, true},
+        {-10, -5, 22, -5, 255, false},  {-10, -5, -10, 27, 255, false},
+        {-10, -5, -10, -5, 128, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "first at " << c.x1 << "," << c.y1 << ", second at " << c.x2 << "," << c.y2
+                     << ", opacity " << c.opacity << (c.between ? ", one between" : ""));
+        PlatSpriteDisplay(1, c.x1, c.y1);
+        if (c.between) PlatSpriteDisplay(3, 40, 40);
+        if (c.opacity == 255)
+            PlatSpriteDisplay(2, c.x2, c.y2);
+        else
+            PlatSpriteDisplaySilhouette(2, c.x2, c.y2, c.opacity, 0x102030);
+        Picture p = FlipAndRead();
+        PlatScreenClear(0xDDDDDD);
+        ASSERT_EQ(p.width, 80);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                std::array<double, 3> want = {0xDD, 0xDD, 0xDD};
+                auto on = [](int tx, int ty) { return tx >= 0 && ty >= 0 && tx < W && ty < H; };
+                if (on(x - c.x1, y - c.y1)) want = Over(want, Texel(x - c.x1, y - c.y1));
+                if (c.between && x >= 40 && x < 44 && y >= 40 && y < 44) want = {0, 0, 0};
+                if (on(x - c.x2, y - c.y2)) {
+                    uint32_t t = upper(x - c.x2, y - c.y2);
+                    if (c.opacity != 255)
+                        t = 0x102030u | (uint32_t((t >> 24) * c.opacity / 255) << 24);
+                    want = Over(want, t);
+                }
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_LE(std::abs(double((p.At(x, y) >> (8 * ch)) & 0xFF) - want[size_t(ch)]),
+                              2.0) // each renderer rounds a half blend its own way
+                        << x << "," << y << " channel " << ch;
+            }
+    }
 }
 
 } // namespace

@@ -55,6 +55,7 @@ bool LimitEmpty() {
 void ClearNow() {
     if (!ClearPending) return;
     ClearPending = false;
+    PlatTilesFlush();
     if (PlatScreen.shown && !LimitEmpty()) PlatBackendClear(PlatScreen.clearColor);
 }
 
@@ -65,6 +66,8 @@ void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) 
     const PlatSpriteRecord* s = PlatSpriteFind(sprite);
     if (!s || !PlatScreen.shown || LimitEmpty()) return;
     ClearNow();
+    if (PlatTilesDisplay(sprite, *s, x, y, silhouette, color)) return;
+    PlatTilesFlush();
     if (OnePixel(*s)) {
         const int alpha = s->texel[3] * color[3] / 255;
         if (alpha == 0) return;
@@ -76,7 +79,6 @@ void Display(int sprite, int x, int y, bool silhouette, const uint8_t color[4]) 
             return;
         }
     }
-    if (PlatTilesDisplay(sprite, *s, x, y, silhouette, color)) return;
     PlatQuad quad;
     if (!PlatSpriteQuadAt(*s, x, y, &quad) || OutsideLimit(quad)) return;
     PlatBackendDrawQuad(sprite, *s, quad, silhouette, color,
@@ -91,6 +93,7 @@ void PlatSpriteInit() {
 
 // Replaces the screen: no sprites, the settings kept, a new back buffer.
 void PlatScreenOpen(int window, int width, int height) {
+    PlatTilesFlush();
     PlatBackendReleaseSprites();
     PlatSpriteRecordsClear();
     PlatTilesForgetAll();
@@ -113,6 +116,7 @@ int PlatScreenHeight() {
 }
 
 void PlatSpriteQuality(int quality) {
+    PlatTilesFlush();
     PlatScreen.quality = quality;
 }
 
@@ -123,6 +127,7 @@ void PlatSpriteColorKey(uint32_t color) {
 // Makes an empty, transparent sprite; a bad number or size leaves it missing.
 void PlatSpriteCreate(int sprite, int width, int height, int flags) {
     if (!PlatSpriteSlot(sprite)) return;
+    PlatTilesFlush();
     PlatBackendReleaseSprite(sprite);
     PlatTilesForget(sprite);
     if (!PlatSpriteRecordMake(sprite, width, height, flags)) return;
@@ -142,6 +147,7 @@ void PlatSpriteDrawImage(int sprite, int image) {
     const int w = std::min(s->width, imageWidth);
     const int h = std::min(s->height, PlatImageHeight(image));
     if (w <= 0 || h <= 0) return;
+    PlatTilesFlush();
     const bool keyed = (s->flags & PlatSpriteAlphaFlag) == 0;
     // With the alpha flag whole rows are the image's own bytes: no copy.
     const uint8_t* pixels = src;
@@ -171,6 +177,7 @@ void PlatSpriteDrawImage(int sprite, int image) {
 // Remakes the sprite as the back buffer's rectangle, cut to the screen.
 void PlatSpriteGrab(int sprite, int x, int y, int width, int height) {
     if (!PlatSpriteSlot(sprite)) return;
+    PlatTilesFlush();
     PlatTilesForget(sprite);
     int x0 = 0, y0 = 0, w = 0, h = 0;
     PlatCutSpan(x, width, PlatScreen.width, &x0, &w);
@@ -203,6 +210,7 @@ void PlatSpriteDisplaySilhouette(int sprite, int x, int y, int opacity, uint32_t
 void PlatScreenFlip() {
     if (PlatPaceRefreshChanged()) PlatBackendApplyPacing(PlatPaceWantedInterval());
     const bool shown = PlatPaceWindowShown(PlatScreen.window);
+    PlatTilesFlush();
     ClearNow();
     if (PlatScreen.shown && shown) {
         PlatBackendPresent();
@@ -230,6 +238,7 @@ void PlatScreenLimitDrawing(int x, int y, int width, int height) {
         (!limited || (x0 == PlatScreen.limitX0 && y0 == PlatScreen.limitY0 &&
                       x0 + w == PlatScreen.limitX1 && y0 + h == PlatScreen.limitY1)))
         return;
+    PlatTilesFlush();
     PlatScreen.limited = limited;
     PlatScreen.limitX0 = x0;
     PlatScreen.limitY0 = y0;
@@ -256,6 +265,7 @@ bool PlatScreenReadPresented(std::vector<uint32_t>* pixels, int* width, int* hei
 
 // Releases every sprite; the screen stays.
 void PlatSpritesEnd() {
+    PlatTilesFlush();
     PlatBackendReleaseSprites();
     PlatSpriteRecordsClear();
     PlatTilesForgetAll();
@@ -263,6 +273,7 @@ void PlatSpritesEnd() {
 
 // Releases the screen, its sprites and the back-end's video service.
 void PlatScreenEnd() {
+    PlatTilesFlush();
     PlatBackendEnd();
     PlatSpriteRecordsClear();
     PlatTilesForgetAll();

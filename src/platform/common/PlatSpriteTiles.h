@@ -28,6 +28,11 @@ bool PlatTilesAllOpaque(int sprite);
 
 // Displays the untransformed sprite at its own size at (x, y) as the pieces
 // that can show, cut to the drawing limit; false, drawing nothing, when its
-// squares are not known or the display is not such a one.
+// squares are not known or the display is not such a one. The display is
+// held back until PlatTilesFlush or the next such display, whose opaque
+// squares spare it what they cover.
 bool PlatTilesDisplay(int sprite, const PlatSpriteRecord& s, int x, int y, bool silhouette,
                       const uint8_t color[4]);
+// Draws a display held back; every other operation on the screen, its
+// sprites or its settings calls it first.
+void PlatTilesFlush();

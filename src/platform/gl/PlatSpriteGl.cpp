@@ -65,10 +65,10 @@ void Flush() {
         else
             Glf.Disable(GL_BLEND);
     }
-    Glf.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(GlBatchQuads * 4 * sizeof(GlVertex)), nullptr,
+    // A fresh store of the batch's own size: orphaning the largest one a
+    // batch could need costs a clear of it per draw call on some drivers.
+    Glf.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Gl.batch.size() * sizeof(GlVertex)), Gl.batch.data(),
                    GL_STREAM_DRAW);
-    Glf.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Gl.batch.size() * sizeof(GlVertex)),
-                      Gl.batch.data());
     Glf.DrawElements(GL_TRIANGLES, GLsizei(Gl.batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++PlatDrawCalls;
     Gl.batch.clear();

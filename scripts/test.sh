@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # once with warnings as errors, once under AddressSanitizer + UBSan; then each
 # fuzz target for VREM_FUZZ_SECONDS (default 60); then the Windows build, its
-# tests under wine and the replay traces compared across the two systems.
+# tests under wine and the replay traces compared across the two systems; then
+# the packages a player installs, checked as Debian checks them and installed
+# into a bare Debian 12 root (as root only: debootstrap and chroot need it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -22,3 +24,10 @@ cmake --build build-asan -j "$jobs"
 bash scripts/fuzz.sh "${VREM_FUZZ_SECONDS:-60}"
 
 bash scripts/windows.sh --test
+
+if [ "$(id -u)" = 0 ]; then
+  bash scripts/package.sh
+  bash scripts/package-test.sh
+else
+  echo "test: the packages are built and tried only as root" >&2
+fi

@@ -113,7 +113,8 @@ sys.exit(0 if len(seen) >= 20 else 1)'
 # Starts `$@` in the root, answers No and checks that vrem_gl's window shows
 # the world; then ends the game.
 play() {
-  in_root "$@" &
+  # The game killed at the end says so on its output: kept out of sight.
+  in_root "$@" >>"$work/play.log" 2>&1 &
   local started=$!
   click_no
   local id

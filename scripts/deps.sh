@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the game need.
+# Installs the Debian packages the build, the tests and the game need, and
+# any further ones named on the command line (bash scripts/deps.sh PACKAGE...).
 set -euo pipefail
-packages=(build-essential cmake pkg-config git
+packages=("$@" build-essential cmake pkg-config git
   libsdl2-dev libsdl2-ttf-dev libzip-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
   libgl-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang libclang-rt-dev xvfb xauth xdotool openbox x11-apps x11-utils

@@ -21,10 +21,7 @@ version=$(sed -n 's/^project(vrem VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=$root/dist/vrem_${version}_amd64.deb
 archive=$root/dist/vrem-$version-linux-x86_64.tar.gz
 [ -f "$deb" ] && [ -f "$archive" ] || fail "run scripts/package.sh first"
-for p in debootstrap xvfb xdotool x11-utils python3; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p" >/dev/null
-done
+bash scripts/deps.sh debootstrap python3 >/dev/null
 
 cache=/var/cache/vrem-bare/bookworm-$(date +%Y%m%d).tar
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrem-bare.XXXXXX")

@@ -22,20 +22,7 @@ if [ -z "$version" ] || [ "$version" != "$changelog" ]; then
   exit 1
 fi
 
-bash scripts/deps.sh
-tools=(debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  say "installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+bash scripts/deps.sh debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrem-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT

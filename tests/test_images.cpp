@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ImageTestFiles.h"
+#include "PngChunks.h"
 #include "TestSupport.h"
 #include "platform/PlatformImage.h"
 
@@ -232,19 +233,6 @@ size_t FindChunk(const std::string& png, const char* type) {
     return at == std::string::npos ? at : at - 4;
 }
 
-// Writes a big-endian 32-bit value.
-void PutBe(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>(v >> (24 - 8 * i));
-}
-
-// Recomputes the CRC of the chunk at `at`, so a changed field passes the check.
-void FixCrc(std::string& png, size_t at) {
-    uint32_t length = 0;
-    for (int i = 0; i < 4; i++) length = length << 8 | static_cast<uint8_t>(png[at + i]);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), length + 4);
-    PutBe(png, at + 8 + length, static_cast<uint32_t>(crc));
-}
-
 TEST_F(Images, DamagedPngFailsSilently) {
     std::string png = MakePng({"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false});
     size_t ihdr = FindChunk(png, "IHDR"), idat = FindChunk(png, "IDAT");
@@ -283,28 +271,10 @@ TEST_F(Images, DamagedPngFailsSilently) {
     }
 }
 
-// A PNG chunk with its length and CRC.
-std::string Chunk(const char* type, const std::string& data) {
-    std::string out(4, '\0');
-    PutBe(out, 0, static_cast<uint32_t>(data.size()));
-    out += std::string(type, 4) + data + std::string(4, '\0');
-    FixCrc(out, 0);
-    return out;
-}
-
 // A grey PNG of `side` x `side` whose image data is `raw` deflated in one
 // IDAT; its rows take side x (side + 1) bytes of it.
 std::string GreyPngOf(uint32_t side, const std::string& raw) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-    packed.resize(size);
-    std::string header(13, '\0');
-    PutBe(header, 0, side);
-    PutBe(header, 4, side);
-    header[8] = 8; // bits; colour type 0 (grey), no interlacing
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", packed) +
+    return PngSignature() + PngHeaderChunk(side, side, 0) + Chunk("IDAT", Deflated(raw)) +
            Chunk("IEND", "");
 }
 

@@ -9,3 +9,31 @@
 // libpng itself would inflate all of it after the last row, however much.
 // Damage of any other kind passes, for libpng to refuse.
 bool PngDataWithinHeader(const uint8_t* data, size_t length);
+
+// What the quick PNG decoder needs of a file it takes.
+struct PngQuickHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool alpha = false; // RGBA, else RGB
+};
+
+// True for the plainest PNGs, as far as their chunks tell: 8-bit RGB or
+// RGBA, not interlaced, no palette or tRNS, IHDR first, one run of IDAT
+// chunks, IEND, ancillary chunks libpng skips, every critical CRC right.
+// Sets the header and the run of IDAT chunks [dataStart, dataEnd).
+bool PngQuickTakes(const uint8_t* data, size_t length, PngQuickHeader* header, size_t* dataStart,
+                   size_t* dataEnd);
+// Decodes a file PngQuickTakes took into `rgba` (width x height x 4 bytes,
+// alpha 255 for RGB), inflating its data once. False when the data is
+// damaged or holds more or less than the rows: such files go to libpng, so
+// that every file passes or fails as libpng decides.
+bool PngQuickDecode(const uint8_t* data, size_t dataStart, size_t dataEnd,
+                    const PngQuickHeader& header, uint8_t* rgba);
+// Whether DecodePng tries the quick decoder first (the tests compare both).
+extern bool PngQuickOn;
+// Unfilters `count` rows of a quick PNG's image data in place (each its
+// filter byte, then its bytes), the first against `above` (the unfiltered row
+// before them in the same layout, zeros for the first row), and writes them as
+// RGBA rows from `rgba` on. False for an unknown filter.
+bool PngRowsToRgba(const PngQuickHeader& header, uint8_t* rows, size_t count, const uint8_t* above,
+                   uint8_t* rgba);

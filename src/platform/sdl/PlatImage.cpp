@@ -33,6 +33,12 @@ std::vector<Image> Images; // indexed by number
 int64_t HeldPixels = 0;    // pixels of every loaded image together
 bool PngRegistered = false;
 
+} // namespace
+
+bool PngQuickOn = true;
+
+namespace {
+
 // The slot of a valid number, grown on demand; null for a bad number.
 Image* Slot(int image) {
     if (image < 1 || image > PlatImageMaxNumber) return nullptr;
@@ -173,8 +179,27 @@ void ReadPng(png_structp png, png_infop info, PngBuffers* buf, PngDataCheck* che
     out->transparency = transparency;
 }
 
+// Decodes PNG bytes into `out` through the quick decoder; false when it does
+// not take them.
+bool DecodePngQuickly(const uint8_t* data, size_t length, Image* out) {
+    PngQuickHeader header;
+    size_t start = 0, end = 0;
+    if (!PngQuickOn || !PngQuickTakes(data, length, &header, &start, &end) ||
+        !Fits(header.width, header.height))
+        return false;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
+                                          uint8_t[size_t{header.width} * header.height * 4]);
+    if (!pixels || !PngQuickDecode(data, start, end, header, pixels.get())) return false;
+    out->width = static_cast<int>(header.width);
+    out->height = static_cast<int>(header.height);
+    out->transparency = header.alpha;
+    out->rgba = std::move(pixels);
+    return true;
+}
+
 // Decodes PNG bytes into `out`; false for any fault in the data.
 bool DecodePng(const uint8_t* data, size_t length, Image* out) {
+    if (DecodePngQuickly(data, length, out)) return true;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);

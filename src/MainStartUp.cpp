@@ -10,6 +10,7 @@
 #include "OnErrorHandler.h"
 #include "Orbs.h"
 #include "Player.h"
+#include "platform/PlatformLoop.h"
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformSound.h"
 #include "platform/PlatformZip.h"
@@ -47,5 +48,5 @@ void StartUp(const char* title) {
 
 void GameMain(const char* title) {
     StartUp(title);
-    for (;;) RunFrame();
+    PlatRunFrameLoop(RunFrame);
 }

@@ -112,6 +112,22 @@ TEST(ReplayErrors, BadOptionsAndFilesEndWithCodeTwoAndAMessage) {
          {"--frames", "1", "--keys", "k"},
          {{"k", "1 menu nine\n"}},
          "%D/k:1: bad menu command"},
+        {"unknown controller control",
+         {"--frames", "1", "--keys", "k"},
+         {{"k", "1 pad trigger down\n"}},
+         "%D/k:1: unknown controller button or axis \"trigger\""},
+        {"controller button state",
+         {"--frames", "1", "--keys", "k"},
+         {{"k", "1 pad a 5\n"}},
+         "%D/k:1: expected down or up"},
+        {"controller axis out of range",
+         {"--frames", "1", "--keys", "k"},
+         {{"k", "1 pad leftx 0\n2 pad leftx -32769\n"}},
+         "%D/k:2: expected an axis value from -32768 to 32767"},
+        {"controller line too long",
+         {"--frames", "1", "--keys", "k"},
+         {{"k", "1 pad a down now\n"}},
+         "%D/k:1: expected"},
         {"draw out of range",
          {"--frames", "1", "--draws", "d"},
          {{"d", "0 1 2\n3 4\n"}},
@@ -181,6 +197,75 @@ TEST(ReplayRuns, SameInputsGiveTheSameTraceAndSeedsChangeTheOrbs) {
     EXPECT_NE(Orbs(Lines(scripted).back()), Orbs(lines.back()));
     // The default seed is 1.
     EXPECT_EQ(trace({}), trace({"--seed", "1"}));
+}
+
+// The same moves on keys and on the controller: identical traces. Each pad
+// line stands for the key line beside it; some use a d-pad, some a stick or
+// trigger, some rest within a dead zone or press and let go in one frame.
+TEST(ReplayRuns, ControllerScriptTracesAsTheSameMovesOnKeys) {
+    const struct {
+        int frame;
+        const char* key; // empty: a pad line with nothing to stand for
+        const char* pad;
+    } moves[] = {
+        {1, "d down", "leftx 32767"},
+        {20, "", "lefty 30000"},
+        {30, "", "leftx 7000"},
+        {40, "d up", "leftx 3000"},
+        {45, "a down", "dpleft down"},
+        {60, "shift down", "righttrigger 32767"},
+        {80, "a up", "dpleft up"},
+        {82, "shift up", "righttrigger 0"},
+        {90, "space down", "a down"},
+        {92, "space up", "a up"},
+        {100, "s down", "x down"},
+        {101, "s up", "x up"},
+        {110, "tab down", "lefttrigger 20000"},
+        {150, "tab up", "lefttrigger 100"},
+        {160, "j down", "y down"},
+        {161, "j up", "y up"},
+        {170, "l down", "b down"},
+        {171, "l up", "b up"},
+        {180, "shift down", "rightshoulder down"},
+        {181, "d down", "dpright down"},
+        {200, "d up", "dpright up"},
+        {201, "shift up", "rightshoulder up"},
+        {210, "left down", "rightx -32768"},
+        {211, "left up", "rightx 0"},
+        {215, "up down", "righty -20000"},
+        {216, "up up", "righty 0"},
+        {220, "right down", "rightx 9000"},
+        {221, "right up", "rightx 0"},
+        {225, "down down", "righty 32767"},
+        {226, "down up", "righty -100"},
+        {230, "space down", "a down"},
+        {230, "space up", "a up"},
+        {240, "f9 down", "back down"},
+        {242, "f9 up", "back up"},
+        {250, "", "start down"},
+        {251, "", "dpup down"},
+    };
+    TempDir dir;
+    std::string keys, pad;
+    for (const auto& m : moves) {
+        if (*m.key) keys += std::to_string(m.frame) + " " + m.key + "\n";
+        pad += std::to_string(m.frame) + " pad " + m.pad + "\n";
+    }
+    WriteFile(dir.path + "/keys", keys);
+    WriteFile(dir.path + "/pad", pad);
+    WriteFile(dir.path + "/none", "");
+    auto trace = [&](const char* script) {
+        const RunResult r =
+            Replay(dir, {"--frames", "300", "--keys", script, "--trace", "-", DataBase, DataKl});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    };
+    const std::string onKeys = trace("keys");
+    ASSERT_EQ(Lines(onKeys).size(), 300u);
+    EXPECT_NE(onKeys, trace("none")) << "the moves must change the run";
+    const std::vector<std::string> a = Lines(onKeys), b = Lines(trace("pad"));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++) ASSERT_EQ(a[i], b[i]) << "frame " << i + 1;
 }
 
 // The walk through the level: the trace must match the stored one exactly.

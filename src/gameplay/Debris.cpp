@@ -6,6 +6,7 @@
 #include "SinglePrecisionFloat.h"
 #include "World.h"
 #include "platform/PlatformImage.h"
+#include "platform/PlatformKeyboard.h"
 #include "platform/PlatformSound.h"
 #include "platform/PlatformSprite.h"
 
@@ -33,6 +34,7 @@ void InitDebris() {
 
 void KillPlayer() {
     PlatSoundPlay(SoundHit, HitVolume, false);
+    PlatPadsRumble();
     const int32_t image = PlayerSprite;
     const int32_t h = PlatImageHeight(image);
     const Body& p = PlayerBody;

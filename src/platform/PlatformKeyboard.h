@@ -1,5 +1,8 @@
-// Keyboard snapshots, keys named by DirectInput scan codes.
+// Keyboard snapshots, keys named by DirectInput scan codes. Game controllers
+// count as the keys their buttons and sticks stand for (the README's layout):
+// a key is down while the key or any control standing for it is.
 #pragma once
+#include <string>
 
 void PlatKeyboardInit();
 // Takes the frame's snapshot. A key pressed and released since the previous
@@ -17,3 +20,13 @@ void PlatKeyboardEnd();
 // PlatKeyboardScriptKey and never from the device.
 void PlatKeyboardSetScripted(bool on);
 void PlatKeyboardScriptKey(int scanCode, bool down);
+
+// A short rumble on every controller that has a motor.
+void PlatPadsRumble();
+// A controller button or axis by its name in SDL's mapping strings ("a",
+// "dpleft", "leftx", "righttrigger", ...): false for an unknown name.
+bool PlatPadControl(const std::string& name, bool* axis, int* index);
+// Scripted controller input, one pad, while the keyboard is scripted. Axis
+// values run from -32768 to 32767 (triggers from 0).
+void PlatPadScriptButton(int button, bool down);
+void PlatPadScriptAxis(int axis, int value);

@@ -109,18 +109,29 @@ void SaveShot(const std::string& path) {
     if (!PlatImageWritePng(path, pixels.data(), w, h)) Fail(path + ": cannot be written");
 }
 
-// Applies the keys and posts the menu commands of `frame`; advances `next`.
+// Applies the keys and controller changes and posts the menu commands of
+// `frame`; advances `next`.
 void ApplyActions(const std::vector<ReplayAction>& actions, size_t* next, int64_t frame) {
     for (; *next < actions.size() && actions[*next].frame == frame; ++*next) {
         const ReplayAction& a = actions[*next];
-        if (a.menu) {
+        switch (a.kind) {
+        case ReplayAction::Menu: {
             PlatEvent event;
             event.kind = PlatEventMenuCommand;
             event.window = GameWindow;
             event.number = a.code;
             PlatPostEvent(event);
-        } else {
+            break;
+        }
+        case ReplayAction::Key:
             PlatKeyboardScriptKey(a.code, a.down);
+            break;
+        case ReplayAction::PadButton:
+            PlatPadScriptButton(a.code, a.down);
+            break;
+        case ReplayAction::PadAxis:
+            PlatPadScriptAxis(a.code, a.value);
+            break;
         }
     }
 }

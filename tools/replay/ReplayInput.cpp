@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/PlatformKeyboard.h"
+
 namespace {
 
 constexpr int32_t MaxScanCode = 255;
@@ -66,6 +68,38 @@ std::string Absolute(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::absolute(path, ec);
     return ec ? path : p.string();
+}
+
+// The rest of a "FRAME pad CONTROL STATE" line: a button with down or up, or
+// an axis with a value from -32768 to 32767.
+bool ParsePadLine(const std::string& control, const std::string& state, ReplayAction* act,
+                  std::string* error) {
+    bool axis = false;
+    int index = 0;
+    if (!PlatPadControl(Lower(control), &axis, &index)) {
+        *error = "unknown controller button or axis \"" + control + "\"";
+        return false;
+    }
+    act->code = index;
+    if (!axis) {
+        const std::string s = Lower(state);
+        if (s != "down" && s != "up") {
+            *error = "expected down or up, not \"" + state + "\"";
+            return false;
+        }
+        act->kind = ReplayAction::PadButton;
+        act->down = s == "down";
+        return true;
+    }
+    const bool negative = !state.empty() && state[0] == '-';
+    int64_t magnitude = 0;
+    if (!ParseInt(negative ? state.substr(1) : state, negative ? 32768 : 32767, &magnitude)) {
+        *error = "expected an axis value from -32768 to 32767, not \"" + state + "\"";
+        return false;
+    }
+    act->kind = ReplayAction::PadAxis;
+    act->value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
 }
 
 } // namespace
@@ -171,9 +205,19 @@ bool ReadReplayKeys(const std::string& path, std::vector<ReplayAction>* actions,
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty() || w[0][0] == '#') continue;
         ReplayAction act;
-        if (w.size() != 3 || !ParseInt(w[0], MaxFrames, &act.frame) || act.frame < 1) {
-            *error = where + "expected \"FRAME KEY down|up\" or \"FRAME menu N\" with FRAME from 1";
+        const bool pad = w.size() == 4 && Lower(w[1]) == "pad";
+        if ((w.size() != 3 && !pad) || !ParseInt(w[0], MaxFrames, &act.frame) || act.frame < 1) {
+            *error = where + "expected \"FRAME KEY down|up\", \"FRAME menu N\", \"FRAME pad BUTTON "
+                             "down|up\" or \"FRAME pad AXIS VALUE\" with FRAME from 1";
             return false;
+        }
+        if (pad) {
+            if (!ParsePadLine(w[2], w[3], &act, error)) {
+                *error = where + *error;
+                return false;
+            }
+            list.push_back(act);
+            continue;
         }
         const std::string key = Lower(w[1]);
         const std::string state = Lower(w[2]);
@@ -183,7 +227,7 @@ bool ReadReplayKeys(const std::string& path, std::vector<ReplayAction>* actions,
                 *error = where + "bad menu command \"" + w[2] + "\"";
                 return false;
             }
-            act.menu = true;
+            act.kind = ReplayAction::Menu;
             act.code = static_cast<int32_t>(command);
         } else {
             act.code = ReplayKeyCode(key);

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
-// One line of a keys file: a key change or a posted menu command.
+// One line of a keys file: a key change, a posted menu command, or a change
+// of the scripted controller's button or axis.
 struct ReplayAction {
+    enum Kind { Key, Menu, PadButton, PadAxis };
     int64_t frame = 0; // 1 is the first frame
-    bool menu = false;
-    int32_t code = 0; // scan code, or the menu command number
+    Kind kind = Key;
+    int32_t code = 0; // scan code, menu command number, button or axis
     bool down = false;
+    int32_t value = 0; // an axis's new value
 };
 
 struct ReplayShot {

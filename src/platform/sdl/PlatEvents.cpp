@@ -51,7 +51,8 @@ static void HandleWindowEvent(const SDL_WindowEvent& e, int window) {
     }
 }
 
-// Routes one SDL event: window events to the queue, keys to the keyboard.
+// Routes one SDL event: window events to the queue, keys to the keyboard,
+// controller events to the pads.
 void PlatHandleSdlEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: {
@@ -67,6 +68,13 @@ void PlatHandleSdlEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         PlatKeyboardTrackKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        PlatPadsOnEvent(event);
         break;
     case SDL_MOUSEBUTTONDOWN: {
         int window = PlatWindowNumberOf(event.button.windowID);

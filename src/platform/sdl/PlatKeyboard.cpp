@@ -190,7 +190,12 @@ static void RecordKey(int key, bool down) {
 
 void PlatKeyboardInit() {
     ClearAll();
+    PlatPadsForgetScript();
     Scripted = false;
+}
+
+void PlatKeyboardPadPress(int key) {
+    if (key > 0 && key < KeyCount) PressedSince[key] = true;
 }
 
 void PlatKeyboardTrackKey(SDL_Scancode code, bool down) {
@@ -203,12 +208,17 @@ void PlatKeyboardReleaseAll() {
     std::memset(PressedSince, 0, sizeof PressedSince);
 }
 
-// Takes the snapshot: held or pressed since the last one, nothing without focus.
+// Takes the snapshot: held or pressed since the last one, on the keyboard or
+// a pad; nothing without focus.
 void PlatKeyboardCapture() {
+    // Started with the first snapshot that reads devices, not at start-up.
+    if (!Scripted) PlatPadsStart();
     PlatPumpEvents();
+    bool padHeld[KeyCount] = {};
+    PlatPadsHeldKeys(padHeld, KeyCount);
     bool foreground = Scripted || PlatWindowAnyForeground();
     for (int key = 0; key < KeyCount; key++) {
-        Snapshot[key] = foreground && (Held[key] || PressedSince[key]);
+        Snapshot[key] = foreground && (Held[key] || PressedSince[key] || padHeld[key]);
         PressedSince[key] = false;
     }
     CaptureNumber++;
@@ -236,12 +246,14 @@ bool PlatKeyReleased(int scanCode) {
 
 void PlatKeyboardEnd() {
     ClearAll();
+    PlatPadsEnd();
     Scripted = false;
 }
 
 void PlatKeyboardSetScripted(bool on) {
     if (on == Scripted) return;
     ClearAll();
+    PlatPadsForgetScript();
     Scripted = on;
 }
 

@@ -45,6 +45,23 @@ void PlatKeyboardTrackKey(SDL_Scancode code, bool down);
 void PlatKeyboardReleaseAll();
 // True while snapshots come from a script instead of the device.
 bool PlatKeyboardIsScripted();
+// A pad's control started to stand for `key`: it counts as pressed in the
+// next snapshot.
+void PlatKeyboardPadPress(int key);
+// Starts SDL's controller subsystem once; pads plugged in then or later open
+// through PlatPadsOnEvent.
+void PlatPadsStart();
+// Closes every pad, forgets the scripted one and stops the subsystem.
+void PlatPadsEnd();
+// Lets go of every control of the scripted pad.
+void PlatPadsForgetScript();
+// Controller events: pads added and removed, buttons and axes.
+void PlatPadsOnEvent(const SDL_Event& event);
+// Sets held[key] for every key some pad's control stands for now (the
+// scripted pad's alone while the keyboard is scripted).
+void PlatPadsHeldKeys(bool* held, int keyCount);
+// Pads open now.
+int PlatPadsOpen();
 // DirectInput scan code of an SDL scancode, 0 for keys without one.
 int PlatDirectInputCode(SDL_Scancode code);
 // The program's icon, 32 x 32 ARGB; the caller frees it.

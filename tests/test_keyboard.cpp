@@ -1,5 +1,6 @@
 // Keyboard snapshots: the scan-code table, held keys, the release query,
 // presses between captures, focus and scripted input.
+#include "FocusEvents.h"
 #include "TestSupport.h"
 #include "platform/sdl/PlatWindowInternal.h"
 #include "platform/PlatformKeyboard.h"
@@ -26,17 +27,7 @@ struct KeyboardTest : ::testing::Test {
         PlatWindowsEnd();
     }
 
-    // The window system gives or takes the focus.
-    void Focus(bool gained) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(PlatSdlWindow(GameWindow));
-        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-        SDL_PushEvent(&e);
-        PlatEvent ignored;
-        while (PlatNextEvent(&ignored)) {
-        }
-    }
+    void Focus(bool gained) { SendFocus(GameWindow, gained); }
 };
 
 // A key event as SDL delivers it.

@@ -2,6 +2,7 @@
 // virtual joysticks: the layout, plugging in and out while running, several
 // pads and the keyboard together, stick noise, a mapping from the
 // environment, the rumble and scripted pads.
+#include "FocusEvents.h"
 #include "TestSupport.h"
 #include "platform/sdl/PlatWindowInternal.h"
 #include "platform/PlatformKeyboard.h"
@@ -95,16 +96,7 @@ struct PadTest : ::testing::Test {
         return *pads.back();
     }
 
-    void Focus(bool gained) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(PlatSdlWindow(GameWindow));
-        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-        SDL_PushEvent(&e);
-        PlatEvent ignored;
-        while (PlatNextEvent(&ignored)) {
-        }
-    }
+    void Focus(bool gained) { SendFocus(GameWindow, gained); }
 
     // The layout's keys down in a new snapshot.
     std::vector<int> Held() {
@@ -345,11 +337,7 @@ TEST(PadMapping, AMappingFromTheEnvironmentIsHonoured) {
 
     ASSERT_TRUE(PlatWindowOpen(GameWindow, "Vrem! b82, v56", 800, 600, PlatStyleGameWindow));
     PlatKeyboardInit();
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(PlatSdlWindow(GameWindow));
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    SDL_PushEvent(&e);
+    SendFocus(GameWindow, true);
     PlatKeyboardCapture();
     {
         VirtualPad odd(false, SDL_JOYSTICK_TYPE_ARCADE_STICK);

@@ -11,6 +11,7 @@
 #include "platform/PlatformImage.h"
 #include "platform/PlatformSound.h"
 #include "platform/PlatformZip.h"
+#include "platform/common/PlatImageInternal.h"
 
 namespace {
 
@@ -103,5 +104,31 @@ BENCHMARK_CAPTURE(BM_LoadIndexedImage, level_color, "maps\\testlevel\\color.png"
 BENCHMARK_CAPTURE(BM_LoadIndexedImage, orb, "textures\\orb.png")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadIndexedImage, player_stand, "textures\\player\\stand.png")
     ->Unit(benchmark::kMicrosecond);
+
+// The level's large images through the quick decoder of plain PNGs and
+// through libpng with its data check, the way every PNG went before; wall
+// time, since both use a second thread.
+void BM_LoadLevelImage(benchmark::State& state, const char* name, bool quick) {
+    if (!IndexDataRoots() || AssetIndex.find(name) == AssetIndex.end()) {
+        state.SkipWithError(("no " + std::string(name) + " in " + DataDir).c_str());
+        return;
+    }
+    PlatImageRegisterPng();
+    PngQuickOn = quick;
+    for (auto _ : state) benchmark::DoNotOptimize(LoadIndexedImage(AssetIndex, 1, name));
+    PngQuickOn = true;
+}
+BENCHMARK_CAPTURE(BM_LoadLevelImage, collision_quick, "maps\\testlevel\\collision.png", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadLevelImage, collision_libpng, "maps\\testlevel\\collision.png", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadLevelImage, color_quick, "maps\\testlevel\\color.png", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadLevelImage, color_libpng, "maps\\testlevel\\color.png", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

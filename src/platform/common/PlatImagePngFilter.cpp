@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The Paeth predictor's choice among left, above and upper left, without
@@ -29,6 +33,39 @@ void SubPixels(uint8_t* row, size_t count) {
     }
 }
 
+#if defined(__SSE2__)
+// The Paeth filter over `count` 4-byte pixels after the first, the four
+// bytes of a pixel side by side in 16-bit lanes: a pixel depends on the one
+// before it, so only its bytes can go together.
+void PaethPixels(uint8_t* row, const uint8_t* prior, size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xFF);
+    auto load = [&](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+    };
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    __m128i a = load(row), c = load(prior); // left and upper left
+    for (size_t i = 1; i < count; i++) {
+        const __m128i b = load(prior + 4 * i);
+        const __m128i pa = abs16(_mm_sub_epi16(b, c));
+        const __m128i pb = abs16(_mm_sub_epi16(a, c));
+        const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+        const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        const __m128i predicted =
+            select(_mm_cmpeq_epi16(least, pa), a, select(_mm_cmpeq_epi16(least, pb), b, c));
+        a = _mm_and_si128(_mm_add_epi16(load(row + 4 * i), predicted), low);
+        c = b;
+        const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        std::memcpy(row + 4 * i, &out, 4);
+    }
+}
+#endif
+
 // Undoes row filter `filter` on `row` of `bytes` bytes against `prior` (the
 // row above, unfiltered; zeros for the first), BPP bytes a pixel.
 template <size_t BPP>
@@ -53,6 +90,12 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t bytes) 
         return true;
     case 4:
         for (size_t i = 0; i < BPP; i++) row[i] = uint8_t(row[i] + prior[i]);
+#if defined(__SSE2__)
+        if constexpr (BPP == 4) {
+            PaethPixels(row, prior, bytes / 4);
+            return true;
+        }
+#endif
         for (size_t i = BPP; i < bytes; i += BPP)
             for (size_t k = 0; k < BPP; k++)
                 row[i + k] =

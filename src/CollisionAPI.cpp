@@ -12,7 +12,6 @@
 #include "CollisionAPI.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -198,9 +197,7 @@ template <class Probe, bool StepUp> struct Mover {
         int64_t done = 0, worked = 0, nextCheck = 0;
         bool hasBack = false; // (backX, backY) holds the position two passes back
         float backX = 0, backY = 0;
-        auto same = [](float a, float b) {
-            return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-        };
+        auto same = [](float a, float b) { return FloatBits(a) == FloatBits(b); };
         while (done < total) {
             const int64_t left = total - done;
             if (done >= nextCheck && left > ShortMove) {

@@ -3,8 +3,9 @@
 #include "CollisionAPI.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+
+#include "SinglePrecisionFloat.h"
 
 // Within a stretch of floats that share one spacing u, x + step rounds to
 // x + r * u with r fixed (a tie fixes r once x is an even multiple of u), so
@@ -14,8 +15,7 @@ float RepeatAdd(float x, float step, int64_t count) {
     while (count > 0) {
         const float next = x + step;
         --count;
-        if (std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(x) || std::isnan(next))
-            return next;
+        if (FloatBits(next) == FloatBits(x) || std::isnan(next)) return next;
         x = next;
         if (count == 0 || !std::isfinite(x)) continue;
         const double a = std::fabs(static_cast<double>(x));

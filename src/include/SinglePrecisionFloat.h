@@ -3,9 +3,19 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
 #endif
+
+// The bits of a single-precision value: equal exactly when two values are
+// the same number (0 and -0 differ, a NaN equals itself). Not std::bit_cast,
+// which not every standard library the game builds with has.
+inline uint32_t FloatBits(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
 
 // Sets the x87 precision control: 1 = 24-bit significand, 0 = 53-bit, other
 // values leave it. Returns 0. A no-op where there is no x87 unit.

@@ -115,11 +115,11 @@ size_t SoundSourceRead(SoundSource* source, void* out, size_t bytes) {
     size_t got = 0;
     if (source->file) {
         int64_t n = PlatFileRead(source->file, out,
-                                 static_cast<int64_t>(std::min<size_t>(bytes, INT64_MAX)));
+                                 static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX)));
         got = n > 0 ? static_cast<size_t>(n) : 0;
     } else if (source->pos < source->length) {
         got = static_cast<size_t>(
-            std::min<int64_t>(static_cast<int64_t>(std::min<size_t>(bytes, INT64_MAX)),
+            std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX)),
                               source->length - source->pos));
         std::memcpy(out, source->data + source->pos, got);
         source->pos += static_cast<int64_t>(got);

@@ -152,7 +152,10 @@ void PlatBackendPresent() {
         Sdl2d.presentedClear = PlatScreen.clearColor;
         Sdl2d.presentedQuality = PlatScreen.quality;
         SDL_RenderPresent(Sdl2d.renderer);
-        std::swap(Sdl2d.back, Sdl2d.front);
+        // A picture to be read back stays in the front frame; otherwise the
+        // next frame is drawn where this one was, and no second frame is held.
+        if (PlatScreen.keepPresented && !Sdl2d.front) Sdl2d.front = Sdl2dMakeFrame();
+        if (PlatScreen.keepPresented && Sdl2d.front) std::swap(Sdl2d.back, Sdl2d.front);
         Sdl2d.presented = true;
     }
 }

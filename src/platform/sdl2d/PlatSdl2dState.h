@@ -34,7 +34,8 @@ struct Sdl2dState {
     std::vector<PlatTexelRun> runs;
     std::vector<SDL_Vertex> runVertices;
     std::vector<int> runIndices;
-    // Two frames: drawing goes to back; front keeps the picture last presented.
+    // Drawing goes to back; front, made for the first present to be kept,
+    // keeps the picture last presented.
     SDL_Texture* back = nullptr;
     SDL_Texture* front = nullptr;
     SDL_Texture* target = nullptr;
@@ -65,6 +66,9 @@ struct Sdl2dState {
 
 extern Sdl2dState Sdl2d;
 
+// A new frame texture of the screen's size, filled with the clear colour;
+// null on failure. The renderer's target stays as it was.
+SDL_Texture* Sdl2dMakeFrame();
 // Makes `target` the renderer's target (null: the window) if it is not
 // already; the back frame gets the drawing limit as its clip rectangle.
 void Sdl2dUseTarget(SDL_Texture* target);

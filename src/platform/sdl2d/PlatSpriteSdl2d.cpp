@@ -256,19 +256,22 @@ void PlatBackendOpenScreen() {
     const int sh = PlatScreen.height;
     // A screen of size 0 (or one too large to make) has no frame textures:
     // draws do nothing and flips show the clear colour.
-    if (sw > 0 && sh > 0 && sw <= PlatSpriteMaxSide && sh <= PlatSpriteMaxSide) {
-        for (SDL_Texture** frame : {&Sdl2d.back, &Sdl2d.front}) {
-            *frame = SDL_CreateTexture(Sdl2d.renderer, Sdl2d.frameFormat, SDL_TEXTUREACCESS_TARGET,
-                                       sw, sh);
-            if (*frame) SDL_SetTextureBlendMode(*frame, SDL_BLENDMODE_NONE);
-        }
-        if (!Sdl2d.back || !Sdl2d.front) ReleaseFrames();
-    }
-    for (SDL_Texture* frame : {Sdl2d.front, Sdl2d.back}) {
-        if (!frame) continue;
-        Sdl2dUseTarget(frame);
-        Sdl2dFillTarget(PlatScreen.clearColor);
-    }
+    // The front frame is made when a present must be kept.
+    if (sw > 0 && sh > 0 && sw <= PlatSpriteMaxSide && sh <= PlatSpriteMaxSide)
+        Sdl2d.back = Sdl2dMakeFrame();
+}
+
+SDL_Texture* Sdl2dMakeFrame() {
+    SDL_Texture* frame =
+        SDL_CreateTexture(Sdl2d.renderer, Sdl2d.frameFormat, SDL_TEXTUREACCESS_TARGET,
+                          PlatScreen.width, PlatScreen.height);
+    if (!frame) return nullptr;
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_Texture* const was = Sdl2d.target;
+    Sdl2dUseTarget(frame);
+    Sdl2dFillTarget(PlatScreen.clearColor);
+    Sdl2dUseTarget(was);
+    return frame;
 }
 
 void PlatBackendCreateSprite(int sprite, const PlatSpriteRecord& s) {

@@ -35,7 +35,7 @@
     X(void, GetIntegerv, (GLenum, GLint*))                                                         \
     X(void, GetProgramiv, (GLuint, GLenum, GLint*))                                                \
     X(void, GetShaderiv, (GLuint, GLenum, GLint*))                                                 \
-    X(void, GetTexImage, (GLenum, GLint, GLenum, GLenum, void*))                                   \
+    X(const GLubyte*, GetString, (GLenum))                                                         \
     X(GLint, GetUniformLocation, (GLuint, const GLchar*))                                          \
     X(void, LinkProgram, (GLuint))                                                                 \
     X(void, PixelStorei, (GLenum, GLint))                                                          \
@@ -52,15 +52,19 @@
     X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*))         \
     X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))
 
+// Those OpenGL ES (and so WebGL) lacks; null there.
+#define VREM_GL_OPTIONAL_FUNCTIONS(X) X(void, GetTexImage, (GLenum, GLint, GLenum, GLenum, void*))
+
 struct GlFunctionTable {
 #define VREM_GL_MEMBER(ret, name, params) ret(APIENTRY* name) params = nullptr;
     VREM_GL_FUNCTIONS(VREM_GL_MEMBER)
+    VREM_GL_OPTIONAL_FUNCTIONS(VREM_GL_MEMBER)
 #undef VREM_GL_MEMBER
 };
 
 // The table of the current context; filled by GlLoadFunctions.
 extern GlFunctionTable Glf;
 
-// Looks every entry point up for the current context; false when one is
-// missing (the back-end then draws nothing).
+// Looks every entry point up for the current context; false when one that
+// is not optional is missing (the back-end then draws nothing).
 bool GlLoadFunctions();

@@ -3,10 +3,21 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
-const char* const VertexSource = R"(#version 120
+// The shaders in the language both desktop GL 2.1 (GLSL 1.20) and OpenGL ES
+// 2.0 (GLSL ES 1.00, WebGL) take; only the first lines differ.
+const char* const DesktopHeader = "#version 120\n";
+const char* const EsHeader = "#version 100\n"
+                             "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+                             "precision highp float;\n"
+                             "#else\n"
+                             "precision mediump float;\n"
+                             "#endif\n";
+
+const char* const VertexSource = R"(
 attribute vec2 aPos;
 attribute vec2 aUv;
 attribute vec4 aColor;
@@ -23,7 +34,7 @@ void main() {
 }
 )";
 
-const char* const FragmentSource = R"(#version 120
+const char* const FragmentSource = R"(
 uniform sampler2D uTexture;
 varying vec2 vUv;
 varying vec4 vColor;
@@ -34,10 +45,17 @@ void main() {
 }
 )";
 
+// Whether the context is OpenGL ES ("OpenGL ES 2.0 ...", WebGL's too).
+bool ContextIsEs() {
+    const GLubyte* version = Glf.GetString(GL_VERSION);
+    return version && std::strstr(reinterpret_cast<const char*>(version), "OpenGL ES") != nullptr;
+}
+
 // Compiled shader of the given kind, 0 on failure.
 GLuint CompileShader(GLenum kind, const char* source) {
     GLuint shader = Glf.CreateShader(kind);
-    Glf.ShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {Gl.es ? EsHeader : DesktopHeader, source};
+    Glf.ShaderSource(shader, 2, parts, nullptr);
     Glf.CompileShader(shader);
     GLint ok = 0;
     Glf.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -116,7 +134,9 @@ void MakeBuffers() {
 } // namespace
 
 bool GlMakePipeline() {
-    if (!GlLoadFunctions() || !LinkProgram()) return false;
+    if (!GlLoadFunctions()) return false;
+    Gl.es = ContextIsEs();
+    if (!LinkProgram()) return false;
     MakeBuffers();
     // Face culling is never enabled, so mirrored quads always show.
     Glf.Disable(GL_CULL_FACE);

@@ -48,6 +48,9 @@ struct GlState {
     bool blending = true;     // GL_BLEND as last set
     // One white texel: one-pixel draws are quads of it in the draw colour.
     GLuint white = 0;
+    // OpenGL ES (WebGL): a grab copies into a texture of the framebuffer's own
+    // format, which has no alpha.
+    bool es = false;
 };
 
 extern GlState Gl;

@@ -102,8 +102,9 @@ void ReleaseAllTextures() {
     Gl.batchTexture = 0;
 }
 
-// Makes a texture of the given size (transparent); 0 if too large.
-GLuint MakeTexture(int width, int height) {
+// Makes a texture of the given size (transparent), of `format` GL_RGBA or
+// GL_RGB; 0 if too large.
+GLuint MakeTexture(int width, int height, GLenum format = GL_RGBA) {
     if (width <= 0 || height <= 0 || width > Gl.maxTextureSize || height > Gl.maxTextureSize)
         return 0;
     Flush();
@@ -116,7 +117,7 @@ GLuint MakeTexture(int width, int height) {
     Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     Glf.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     std::vector<uint8_t> zero(size_t(width) * size_t(height) * 4, 0);
-    Glf.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    Glf.TexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE,
                    zero.data());
     return id;
 }
@@ -273,7 +274,7 @@ void PlatBackendGrabSprite(int sprite, const PlatSpriteRecord& s, int x, int y) 
     }
     if (!t.id || !t.grabbed || t.textureWidth != tw || t.textureHeight != th) {
         ReleaseTexture(t);
-        t.id = MakeTexture(tw, th);
+        t.id = MakeTexture(tw, th, Gl.es ? GL_RGB : GL_RGBA);
         if (!t.id) return;
         t.grabbed = true;
         t.textureWidth = tw;
@@ -371,9 +372,10 @@ void PlatBackendApplyPacing(int interval) {
 // Face culling is never enabled here, so there is nothing to switch.
 void PlatSpriteBackfaceCulling(int) {}
 
-// Reads the copy of the picture last swapped into the window.
+// Reads the copy of the picture last swapped into the window; not on OpenGL
+// ES, which cannot read a texture back.
 bool PlatBackendReadPresented(std::vector<uint32_t>* pixels, int* width, int* height) {
-    if (!Gl.presented || !ContextReady()) return false;
+    if (!Gl.presented || !ContextReady() || !Glf.GetTexImage) return false;
     const int w = Gl.presentedWidth;
     const int h = Gl.presentedHeight;
     Flush();

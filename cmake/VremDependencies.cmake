@@ -34,7 +34,7 @@ if(WIN32)
   endif()
 endif()
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT EMSCRIPTEN)
   # The popup menu's font on X11.
   pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

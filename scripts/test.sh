@@ -3,7 +3,8 @@
 # once with warnings as errors, once under AddressSanitizer + UBSan; then each
 # fuzz target for VREM_FUZZ_SECONDS (default 60); then the Windows build, its
 # tests under wine and the replay traces compared across the two systems; then
-# the packages a player installs, checked as Debian checks them and installed
+# the web build, its tests in headless Chromium and its replay traces compared
+# with Linux's; then the packages a player installs, checked as Debian checks them and installed
 # into a bare Debian 12 root (as root only: debootstrap and chroot need it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,8 @@ cmake --build build-asan -j "$jobs"
 bash scripts/fuzz.sh "${VREM_FUZZ_SECONDS:-60}"
 
 bash scripts/windows.sh --test
+
+bash scripts/web.sh --test
 
 if [ "$(id -u)" = 0 ]; then
   bash scripts/package.sh

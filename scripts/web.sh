@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the game for the web with Debian's emscripten: the libraries from
+# Debian's source packages (cached by their versions, scripts/web-deps.sh),
+# the game as a page and the replay tool for node, then writes dist/vrem-web/
+# (index.html, vrem.js, vrem.wasm, vrem.data: the data sets) and
+# dist/vrem-web.zip. Any static web server serves the folder:
+#   cd dist/vrem-web && python3 -m http.server
+#   bash scripts/web.sh           the page and the zip
+#   bash scripts/web.sh --test    the same, then the browser tests in headless
+#                                 Chromium (tests/web/*.test.mjs) and the
+#                                 replay traces compared with the Linux
+#                                 build's (built first if missing)
+# VREM_WEB_BUILD names the build folder (default build-web), VREM_LINUX_BUILD
+# the Linux one (default build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${VREM_WEB_BUILD:-$root/build-web}
+jobs=${VREM_JOBS:-$(nproc)}
+# emscripten's JavaScript optimiser finds acorn among Debian's node modules.
+export NODE_PATH=/usr/share/nodejs
+
+# Prints the seconds since the given start time, to one decimal.
+since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+say() { echo "web: $*" >&2; }
+
+t0=$EPOCHREALTIME
+prefix=$(bash scripts/web-deps.sh | tail -n 1)
+say "libraries ready in $(since "$t0") s: $prefix"
+
+t0=$EPOCHREALTIME
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" \
+  -DVREM_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DVREM_WERROR=ON \
+  -DVREM_TESTS=OFF -DVREM_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+say "programs built in $(since "$t0") s"
+
+rm -rf dist/vrem-web dist/vrem-web.zip
+mkdir -p dist/vrem-web
+cp "$build/pages/vrem.html" dist/vrem-web/index.html
+cp "$build/pages/vrem.js" "$build/pages/vrem.wasm" "$build/pages/vrem.data" \
+  "$build/pages/vrem.wasm.map" dist/vrem-web/
+cp "$build/icons/vrem-32.png" dist/vrem-web/favicon.png
+(cd dist/vrem-web && zip -qr ../vrem-web.zip .)
+say "wrote dist/vrem-web.zip ($(du -h dist/vrem-web.zip | cut -f1))"
+
+[ "${1:-}" = "--test" ] || exit 0
+
+# The browser tests: Debian's Chromium, driven through the DevTools protocol
+# by playwright-core from the npm registry (its own browser download is never
+# used).
+t0=$EPOCHREALTIME
+# Node and npm come with the machine here (Debian's own npm would replace its
+# Node); Debian's are installed only where there are none.
+extra=()
+command -v npm >/dev/null || extra=(nodejs npm)
+bash scripts/deps.sh chromium "${extra[@]}" >/dev/null
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+say "test tools ready in $(since "$t0") s"
+t0=$EPOCHREALTIME
+VREM_WEB_DIST="$root/dist/vrem-web" VREM_WEB_PAGES="$build/pages" \
+  node --test tests/web/
+say "browser tests passed in $(since "$t0") s"
+
+# The single-precision rules hold in WebAssembly too: the replay tool under
+# node must write the Linux one's trace bit for bit, on the scripted demo and
+# on a few thousand frames of random play with Kills, over the same data.
+t0=$EPOCHREALTIME
+linux=${VREM_LINUX_BUILD:-$root/build}
+[ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" >/dev/null
+cmake --build "$linux" -j "$jobs" --target vrem_replay vrem_data >/dev/null
+traces=$(mktemp -d "${TMPDIR:-/tmp}/vrem-traces.XXXXXX")
+trap 'rm -rf "$traces"' EXIT
+bash scripts/random-keys.sh 3000 1 >"$traces/random.keys"
+for run in "demo 360 $root/tools/replay/demo.keys" "random 3000 $traces/random.keys"; do
+  set -- $run
+  args=(--frames "$2" --seed 1 --keys "$3")
+  "$linux/tools/replay/vrem_replay" "${args[@]}" --trace "$traces/$1-linux.jsonl" \
+    "ld:$linux/data/base" "ld:$linux/data/kl" >/dev/null
+  node "$build/tools/replay/vrem_replay.js" "${args[@]}" --trace "$traces/$1-web.jsonl" \
+    "ld:$linux/data/base" "ld:$linux/data/kl" >/dev/null
+  if ! cmp -s "$traces/$1-linux.jsonl" "$traces/$1-web.jsonl"; then
+    say "the $1 traces differ, first at:"
+    diff "$traces/$1-linux.jsonl" "$traces/$1-web.jsonl" | head -n 4 >&2
+    exit 1
+  fi
+  say "$1: $2 frames, traces identical ($(wc -c <"$traces/$1-linux.jsonl") bytes)"
+done
+say "replay traces compared in $(since "$t0") s"

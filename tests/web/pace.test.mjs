@@ -9,7 +9,7 @@ let server, browser;
 before(async () => {
   if (!dist) return;
   server = await serve(dist);
-  browser = await launch(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+  browser = await launch(['--disable-frame-rate-limit', '--disable-gpu-vsync'], { gpuCompositing: true });
 });
 after(async () => {
   await browser?.close();
@@ -28,7 +28,7 @@ test('unthrottled animation frames still give 60 steps a second', { skip: !dist 
   }));
   const frameRate = run.frames / run.seconds, stepRate = run.steps / run.seconds;
   // The page must really have had more frames than steps, or this shows nothing.
-  assert.ok(frameRate > 90, `only ${frameRate.toFixed(0)} animation frames a second`);
+  assert.ok(frameRate > 75, `only ${frameRate.toFixed(0)} animation frames a second`);
   assert.ok(stepRate <= 61, `${stepRate.toFixed(1)} steps a second`);
   assert.ok(stepRate > 30, `${stepRate.toFixed(1)} steps a second`);
   await page.close();

@@ -37,13 +37,18 @@ export async function serve(folder) {
   return { url, stop: () => server.kill() };
 }
 
-// Chromium as the machine has it, headless; WebGL on its software rasteriser.
-export function launch(extraArgs = []) {
+// Chromium as the machine has it, headless; WebGL on its software rasteriser
+// (SwiftShader), the page composited in software: compositing through
+// SwiftShader costs more than the game's frame and drops frames on 2 cores.
+// `gpuCompositing` composites through SwiftShader instead, which lets
+// unthrottled animation frames run faster.
+export function launch(extraArgs = [], { gpuCompositing = false } = {}) {
   return chromium.launch({
     executablePath: process.env.VREM_CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-quic',
-      '--use-angle=swiftshader', '--enable-unsafe-swiftshader', ...extraArgs],
+      '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      ...(gpuCompositing ? [] : ['--disable-gpu-compositing']), ...extraArgs],
   });
 }
 

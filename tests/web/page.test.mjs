@@ -69,10 +69,25 @@ describe('the game page', { skip: !dist && 'VREM_WEB_DIST is not set' }, () => {
   });
 
   test('the sound starts with the first key', async () => {
-    const { page } = await openGame(browser, server.url);
+    // Headless Chromium lets pages play sound at once; a browser holds every
+    // new audio context suspended until the player presses a key or clicks.
+    const page = await browser.newPage();
+    await page.addInitScript(() => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(...args) {
+          super(...args);
+          this.suspend();
+        }
+      };
+    });
+    await page.goto(server.url);
+    await waitSteps(page, 30, true);
+    const state = () => page.evaluate(() => Module.SDL2.audioContext.state);
+    assert.equal(await state(), 'suspended');
     await tap(page, 'j');
-    await page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext &&
-      Module.SDL2.audioContext.state === 'running', null, { timeout: 10000 });
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null,
+      { timeout: 10000 });
     await page.close();
   });
 

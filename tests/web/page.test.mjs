@@ -52,19 +52,30 @@ describe('the game page', { skip: !dist && 'VREM_WEB_DIST is not set' }, () => {
     await page.close();
   });
 
-  test('Tab, Escape, Space and the function keys go to the game, not the browser', async () => {
+  test('Tab, Escape, Space and the function keys go to the game, Ctrl keys and F11 to the browser', async () => {
     const { page } = await openGame(browser, server.url);
+    // Each key's event as the browser has it once every listener has run.
     await page.evaluate(() => {
-      window.vremSeen = [];
-      window.addEventListener('keydown', (e) => window.vremSeen.push([e.code, e.defaultPrevented]));
+      window.vremEvents = [];
+      window.addEventListener('keydown', (e) => window.vremEvents.push(e), true);
     });
-    for (const key of ['Tab', 'Space', 'F1', 'F2', 'F4', 'F6', 'F7', 'F9', 'F12', 'Escape']) {
+    // What the game never uses stays the browser's: a key with Ctrl held, F11.
+    await page.keyboard.down('Control');
+    await page.keyboard.down('KeyL');
+    await page.keyboard.up('KeyL');
+    await page.keyboard.up('Control');
+    await page.keyboard.down('F11');
+    await page.keyboard.up('F11');
+    // Escape last: it opens the menu, which takes the keys after it.
+    const gameKeys = ['Tab', 'Space', 'F1', 'F2', 'F4', 'F6', 'F7', 'F9', 'F12', 'Escape'];
+    for (const key of gameKeys) {
       await page.keyboard.down(key);
       await page.keyboard.up(key);
     }
-    const seen = await page.evaluate(() => window.vremSeen);
-    assert.equal(seen.length, 10);
-    for (const [code, prevented] of seen) assert.ok(prevented, `${code} reached the browser`);
+    const seen = await page.evaluate(() => window.vremEvents.map((e) => [e.code, e.defaultPrevented]));
+    assert.deepEqual(seen.slice(0, 3), [['ControlLeft', false], ['KeyL', false], ['F11', false]]);
+    assert.deepEqual(seen.slice(3).map(([code]) => code), gameKeys);
+    for (const [code, prevented] of seen.slice(3)) assert.ok(prevented, `${code} reached the browser`);
     await page.close();
   });
 

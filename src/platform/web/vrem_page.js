@@ -227,6 +227,25 @@ Module.vrem = (function () {
     ok.focus();
   };
 
+  // --- Keys ----------------------------------------------------------------
+  // The game takes every key it sees from the browser (Tab, Escape, Space,
+  // the function keys). It uses no key with Ctrl, Alt or Meta held, nor F5 or
+  // F11: those stay the browser's (reload, address bar, its own full screen).
+  // Releases always reach the game, so that no key stays down.
+  var browserKeys = { F5: true, F11: true };
+  function browserKey(e) {
+    if (browserKeys[e.code]) return true;
+    return e.type === 'keydown' && (e.ctrlKey || e.altKey || e.metaKey);
+  }
+  if (typeof window !== 'undefined') {
+    ['keydown', 'keyup'].forEach(function (type) {
+      window.addEventListener(type, function (e) {
+        // Stopped on the way down: SDL listens on the window on the way up.
+        if (!open && browserKey(e)) e.stopPropagation();
+      }, true);
+    });
+  }
+
   // --- Full screen ---------------------------------------------------------
   function fullscreenChanged() {
     var on = !!doc.fullscreenElement;

@@ -14,7 +14,7 @@ function(vrem_web_page target name)
   add_dependencies(${target} vrem_data)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .html
     RUNTIME_OUTPUT_DIRECTORY ${VREM_WEB_PAGES_DIR}
-    LINK_DEPENDS "${VREM_WEB_DIR}/vrem_page.js;${VREM_WEB_DIR}/shell.html;${CMAKE_BINARY_DIR}/data/.generated")
+    LINK_DEPENDS "${VREM_WEB_DIR}/vrem_page.js;${VREM_WEB_DIR}/vrem_menu.js;${VREM_WEB_DIR}/shell.html;${CMAKE_BINARY_DIR}/data/.generated")
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sDISABLE_EXCEPTION_CATCHING=0
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
@@ -22,7 +22,7 @@ function(vrem_web_page target name)
     # What SDL's Web Audio output calls of emscripten's library (a file: the
     # names begin with "$", which no shell passes on unquoted).
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${VREM_WEB_DIR}/sdl_library_funcs.json"
-    "SHELL:--pre-js ${VREM_WEB_DIR}/vrem_page.js"
+    "SHELL:--pre-js ${VREM_WEB_DIR}/vrem_page.js" "SHELL:--pre-js ${VREM_WEB_DIR}/vrem_menu.js"
     "SHELL:--shell-file ${VREM_WEB_DIR}/shell.html"
     "SHELL:--preload-file ${CMAKE_BINARY_DIR}/data/base@/data/base"
     "SHELL:--preload-file ${CMAKE_BINARY_DIR}/data/kl@/data/kl"

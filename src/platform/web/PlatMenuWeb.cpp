@@ -1,4 +1,4 @@
-// Popup menus in the browser: an HTML menu over the canvas (web/vrem_page.js
+// Popup menus in the browser: an HTML menu over the canvas (web/vrem_menu.js
 // draws and works it; a program without the page, under node, has none). While it is open no frame
 // runs, as while a modal menu is shown elsewhere; the keys pressed meanwhile are the menu's, and
 // the game sees only their releases, so that no key stays down.

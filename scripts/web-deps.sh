@@ -135,7 +135,8 @@ exec 9>"$cache/.lock"
 flock 9
 if [ ! -f "$prefix/.complete" ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/vrem-web-build.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  sdl=""
+  trap '[ -n "$sdl" ] && kill "$sdl" 2>/dev/null; rm -rf "$work"' EXIT
   rm -rf "$prefix"
   mkdir -p "$prefix"
   t0=$EPOCHREALTIME
@@ -146,8 +147,11 @@ if [ ! -f "$prefix/.complete" ]; then
   src() { find "$work" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n1; }
 
   build_zlib "$(src zlib)"
+  # SDL's configure step runs some 200 checks, one compiler after another,
+  # most of its time: the other libraries build meanwhile.
   build_lib sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_PTHREADS=OFF
+    -DSDL_PTHREADS=OFF &
+  sdl=$!
   build_lib libpng "$(src libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix"
   build_lib libzip "$(src libzip)" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
@@ -158,6 +162,8 @@ if [ ! -f "$prefix/.complete" ]; then
     $(sizes INT16_SIZE=2 UINT16_SIZE=2 U_INT16_SIZE=2 INT32_SIZE=4 UINT32_SIZE=4 U_INT32_SIZE=4 \
       INT64_SIZE=8 SHORT_SIZE=2 INT_SIZE=4 LONG_SIZE=4 LONG_LONG_SIZE=8)
   build_lib libvorbis "$(src libvorbis)" -DBUILD_TESTING=OFF
+  wait "$sdl"
+  sdl=""
   check_pkgconfig
   manifest >"$prefix/manifest.txt"
   touch "$prefix/.complete"

@@ -29,9 +29,16 @@ prefix=$(bash scripts/web-deps.sh | tail -n 1)
 say "libraries ready in $(since "$t0") s: $prefix"
 
 t0=$EPOCHREALTIME
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" \
+# A build configured over another library prefix keeps that prefix's paths
+# in its cache: configure it anew.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.web-prefix" 2>/dev/null)" != "$prefix" ]; then
+  fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" \
   -DVREM_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DVREM_WERROR=ON \
   -DVREM_TESTS=OFF -DVREM_BENCH=OFF >/dev/null
+echo "$prefix" >"$build/.web-prefix"
 cmake --build "$build" -j "$jobs"
 say "programs built in $(since "$t0") s"
 

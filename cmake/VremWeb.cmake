@@ -6,10 +6,10 @@ set(VREM_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
 # Every page is built here; its source map names files relative to it.
 set(VREM_WEB_PAGES_DIR ${CMAKE_BINARY_DIR}/pages)
 
-# A page NAME.html in VREM_WEB_PAGES_DIR from the page's template, the program's NAME.js and
-# NAME.wasm, the data sets preloaded into the program's file system as
-# NAME.data, and the source map the fault report reads its lines from
-# (NAME.wasm.map, loaded only then).
+# A page NAME.html in VREM_WEB_PAGES_DIR from the page's template, the
+# program's NAME.js and NAME.wasm, the data sets preloaded into the program's
+# file system as NAME.data, and the source map the fault report reads its
+# lines from (NAME.wasm.map, loaded only then).
 function(vrem_web_page target name)
   add_dependencies(${target} vrem_data)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .html
@@ -32,6 +32,7 @@ endfunction()
 # A program run under node with the real file system. Compiled at start, as
 # this emscripten's streaming compilation takes a file name for a URL.
 function(vrem_web_node_program target)
-  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
-    -sALLOW_MEMORY_GROWTH=1 -sDISABLE_EXCEPTION_CATCHING=0 -sEXIT_RUNTIME=1)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
+    -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sDISABLE_EXCEPTION_CATCHING=0
+    -sEXIT_RUNTIME=1)
 endfunction()

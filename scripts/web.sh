@@ -69,28 +69,7 @@ VREM_WEB_DIST="$root/dist/vrem-web" VREM_WEB_PAGES="$build/pages" \
   node --test tests/web/
 say "browser tests passed in $(since "$t0") s"
 
-# The single-precision rules hold in WebAssembly too: the replay tool under
-# node must write the Linux one's trace bit for bit, on the scripted demo and
-# on a few thousand frames of random play with Kills, over the same data.
+# Another system's replay tool writes the Linux one's traces bit for bit.
 t0=$EPOCHREALTIME
-linux=${VREM_LINUX_BUILD:-$root/build}
-[ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" >/dev/null
-cmake --build "$linux" -j "$jobs" --target vrem_replay vrem_data >/dev/null
-traces=$(mktemp -d "${TMPDIR:-/tmp}/vrem-traces.XXXXXX")
-trap 'rm -rf "$traces"' EXIT
-bash scripts/random-keys.sh 3000 1 >"$traces/random.keys"
-for run in "demo 360 $root/tools/replay/demo.keys" "random 3000 $traces/random.keys"; do
-  set -- $run
-  args=(--frames "$2" --seed 1 --keys "$3")
-  "$linux/tools/replay/vrem_replay" "${args[@]}" --trace "$traces/$1-linux.jsonl" \
-    "ld:$linux/data/base" "ld:$linux/data/kl" >/dev/null
-  node "$build/tools/replay/vrem_replay.js" "${args[@]}" --trace "$traces/$1-web.jsonl" \
-    "ld:$linux/data/base" "ld:$linux/data/kl" >/dev/null
-  if ! cmp -s "$traces/$1-linux.jsonl" "$traces/$1-web.jsonl"; then
-    say "the $1 traces differ, first at:"
-    diff "$traces/$1-linux.jsonl" "$traces/$1-web.jsonl" | head -n 4 >&2
-    exit 1
-  fi
-  say "$1: $2 frames, traces identical ($(wc -c <"$traces/$1-linux.jsonl") bytes)"
-done
+bash scripts/compare-traces.sh web "" node "$build/tools/replay/vrem_replay.js"
 say "replay traces compared in $(since "$t0") s"

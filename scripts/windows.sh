@@ -70,31 +70,9 @@ t0=$EPOCHREALTIME
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 say "unit tests under wine passed in $(since "$t0") s"
 
-# The single-precision rules hold across compilers and systems: the Windows
-# replay tool must write the Linux one's trace bit for bit, on the scripted
-# demo and on a few thousand frames of random play with Kills, over the same
-# data.
+# Another system's replay tool writes the Linux one's traces bit for bit.
 t0=$EPOCHREALTIME
-linux=${VREM_LINUX_BUILD:-$root/build}
-[ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" >/dev/null
-cmake --build "$linux" -j "$jobs" --target vrem_replay vrem_data >/dev/null
-traces=$(mktemp -d "${TMPDIR:-/tmp}/vrem-traces.XXXXXX")
-bash scripts/random-keys.sh 3000 1 >"$traces/random.keys"
-for run in "demo 360 $root/tools/replay/demo.keys" "random 3000 $traces/random.keys"; do
-  set -- $run
-  args=(--frames "$2" --seed 1 --keys "$3")
-  "$linux/tools/replay/vrem_replay" "${args[@]}" --trace "$traces/$1-linux.jsonl" \
-    "ld:$linux/data/base" "ld:$linux/data/kl" >/dev/null
-  bash scripts/wine-run "$build/tools/replay/vrem_replay.exe" "${args[@]}" \
-    --trace "$traces/$1-windows.jsonl" "ld:Z:$linux/data/base" "ld:Z:$linux/data/kl" >/dev/null
-  if ! cmp -s "$traces/$1-linux.jsonl" "$traces/$1-windows.jsonl"; then
-    say "the $1 traces differ, first at:"
-    diff "$traces/$1-linux.jsonl" "$traces/$1-windows.jsonl" | head -n 4 >&2
-    exit 1
-  fi
-  say "$1: $2 frames, traces identical ($(wc -c <"$traces/$1-linux.jsonl") bytes)"
-done
-rm -rf "$traces"
+bash scripts/compare-traces.sh windows Z: bash scripts/wine-run "$build/tools/replay/vrem_replay.exe"
 say "replay traces compared in $(since "$t0") s"
 
 # The installed programs read and worked from outside, by Linux test programs

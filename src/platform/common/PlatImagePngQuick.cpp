@@ -242,21 +242,30 @@ class RowBatches {
         return true;
     }
 
-    // The second thread: each batch once its buffer is free, then the end.
-    void Inflate() {
+    // Does `step` on each batch in turn once `ready` allows it, counting the
+    // batches done in `done` for the other thread; false once either failed.
+    template <class Ready, class Step> bool Pass(Ready ready, Step step, size_t* done) {
         for (size_t k = 0; k < count_; k++) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return failed_ || unfiltered_ + 2 > k; });
-                if (failed_) return;
+                changed_.wait(lock, [&] { return failed_ || ready(k); });
+                if (failed_) return false;
             }
-            const bool ok = InflateBatch(k);
+            const bool ok = step(k);
             const std::lock_guard<std::mutex> lock(mutex_);
             failed_ = failed_ || !ok;
-            inflated_ = k + 1;
+            *done = k + 1;
             changed_.notify_all();
-            if (failed_) return;
+            if (failed_) return false;
         }
+        return true;
+    }
+
+    // The second thread: each batch once its buffer is free, then the end.
+    void Inflate() {
+        if (!Pass([&](size_t k) { return unfiltered_ + 2 > k; },
+                  [&](size_t k) { return InflateBatch(k); }, &inflated_))
+            return;
         const bool ended = stream_.EndsHere();
         const std::lock_guard<std::mutex> lock(mutex_);
         ended_ = ended;
@@ -264,19 +273,8 @@ class RowBatches {
 
     // This thread: each batch once it is inflated.
     void Unfilter() {
-        for (size_t k = 0; k < count_; k++) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return failed_ || inflated_ > k; });
-                if (failed_) return;
-            }
-            const bool ok = UnfilterBatch(k);
-            const std::lock_guard<std::mutex> lock(mutex_);
-            failed_ = failed_ || !ok;
-            unfiltered_ = k + 1;
-            changed_.notify_all();
-            if (failed_) return;
-        }
+        Pass([&](size_t k) { return inflated_ > k; }, [&](size_t k) { return UnfilterBatch(k); },
+             &unfiltered_);
     }
 
     Stream stream_;

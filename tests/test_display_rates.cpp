@@ -127,9 +127,14 @@ TEST_P(MinimisedGame, PresentsNothingAndDoesNotSpin) {
     })) << "openbox did not start";
     StartGame();
     const std::string x = "DISPLAY=" + server.display + " ";
-    std::string window = Sh(x + "xdotool search --onlyvisible --name '^Vrem!' | head -n 1");
-    window.erase(window.find_last_not_of(" \n") + 1);
-    ASSERT_FALSE(window.empty());
+    // The window manager may still be taking the window over (frame, title)
+    // when the first frames are presented.
+    std::string window;
+    ASSERT_TRUE(WaitFor(20, [&] {
+        window = Sh(x + "xdotool search --onlyvisible --name '^Vrem!' | head -n 1");
+        window.erase(window.find_last_not_of(" \n") + 1);
+        return !window.empty();
+    })) << "no visible game window";
     Sh(x + "xdotool windowminimize --sync " + window);
     Sleep(1);
     const Count before = Read(counter);

@@ -273,4 +273,23 @@ TEST_F(PngQuick, PngSuiteDecodesAsThroughLibpng) {
     EXPECT_GE(taken, 10);
 }
 
+// The image data's checksum, summed apart from zlib, agrees with zlib's own
+// across the lengths where its blocks and runs begin and end, for the bytes
+// that make its sums largest, and continued from any value.
+TEST(PngChecksum, AgreesWithZlib) {
+    std::vector<uint8_t> noise(70000);
+    uint32_t state = 12345;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+    std::vector<uint8_t> full(noise.size(), 0xFF);
+    for (const std::vector<uint8_t>* bytes : {&noise, &full})
+        for (size_t length :
+             {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{5552}, size_t{16384},
+              size_t{16385}, size_t{16 * 1024 * 3 + 7}, size_t{70000}})
+            for (uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u}) {
+                SCOPED_TRACE(testing::Message() << length << " bytes from " << start);
+                EXPECT_EQ(PngAdler32(start, bytes->data(), length),
+                          adler32_z(start, bytes->data(), length));
+            }
+}
+
 } // namespace

@@ -31,9 +31,13 @@ bool PngQuickDecode(const uint8_t* data, size_t dataStart, size_t dataEnd,
                     const PngQuickHeader& header, uint8_t* rgba);
 // Whether DecodePng tries the quick decoder first (the tests compare both).
 extern bool PngQuickOn;
-// Unfilters `count` rows of a quick PNG's image data in place (each its
-// filter byte, then its bytes), the first against `above` (the unfiltered row
-// before them in the same layout, zeros for the first row), and writes them as
-// RGBA rows from `rgba` on. False for an unknown filter.
+// Unfilters `count` rows of a quick PNG's image data (each its filter byte,
+// then its bytes), the first against `above` (the unfiltered row before them
+// without its filter byte, zeros for the first row), and writes them as RGBA
+// rows from `rgba` on. RGB rows are unfiltered in place; RGBA rows straight
+// into `rgba`, so that the row above a later call's first is the last one
+// written. False for an unknown filter.
 bool PngRowsToRgba(const PngQuickHeader& header, uint8_t* rows, size_t count, const uint8_t* above,
                    uint8_t* rgba);
+// zlib's adler32 of `length` bytes, continued from `adler`.
+uint32_t PngAdler32(uint32_t adler, const uint8_t* data, size_t length);

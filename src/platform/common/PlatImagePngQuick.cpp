@@ -99,15 +99,19 @@ struct DataChunks {
     }
 };
 
-// The image data's deflate stream, fed from the IDAT chunks in turn.
+// The image data's deflate stream, fed from the IDAT chunks in turn. zlib
+// leaves the checksum to the caller, whose own sum is faster (PngAdler32);
+// the stream keeps the four bytes it ended with.
 struct Stream {
     z_stream z{};
     DataChunks chunks;
     bool ready = false;
-    bool ended = false; // zlib has met the stream's end (and its checksum)
+    bool ended = false;            // zlib has met the stream's end
+    const uint8_t* body = nullptr; // the chunk data zlib reads
+    uint8_t last[4] = {};          // the last bytes zlib took, the newest last
 
     Stream(const uint8_t* data, size_t start, size_t end) : chunks{data, start, end} {
-        ready = inflateInit(&z) == Z_OK;
+        ready = inflateInit(&z) == Z_OK && inflateValidate(&z, 0) == Z_OK;
     }
     ~Stream() {
         if (ready) inflateEnd(&z);
@@ -122,11 +126,13 @@ struct Stream {
         z.avail_out = static_cast<uInt>(count);
         while (z.avail_out > 0 && !ended) {
             // zlib may still hold output when its input is used up.
-            const bool fed = z.avail_in > 0 || chunks.Feed(&z);
+            const bool fed = z.avail_in > 0 || NextChunk();
             const int result = inflate(&z, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
+            if (result == Z_STREAM_END) {
                 ended = true;
-            else if (result == Z_BUF_ERROR && !fed)
+                Took(body, size_t(z.next_in - body));
+                body = z.next_in;
+            } else if (result == Z_BUF_ERROR && !fed)
                 break;
             else if (result != Z_OK)
                 return -1;
@@ -134,11 +140,29 @@ struct Stream {
         return static_cast<int64_t>(count - z.avail_out);
     }
 
-    // True when the stream ended right after what was inflated: nothing more
-    // inflates, the checksum held, and no compressed byte is left over.
-    bool EndsHere() {
+    // True when the stream ended right after what was inflated, with the
+    // checksum `adler`: nothing more inflates, and no compressed byte is left.
+    bool EndsHere(uint32_t adler) {
         uint8_t spare = 0;
-        return Into(&spare, 1) == 0 && ended && z.avail_in == 0 && !chunks.Feed(&z);
+        return Into(&spare, 1) == 0 && ended && z.avail_in == 0 && !chunks.Feed(&z) &&
+               Be32(last) == adler;
+    }
+
+  private:
+    // Moves zlib on to the next chunk with data, keeping the end of the one
+    // it used up.
+    bool NextChunk() {
+        Took(body, size_t(z.next_in - body));
+        const bool fed = chunks.Feed(&z);
+        body = z.next_in;
+        return fed;
+    }
+
+    void Took(const uint8_t* bytes, size_t count) {
+        for (size_t i = count > 4 ? count - 4 : 0; i < count; i++) {
+            std::memmove(last, last + 1, 3);
+            last[3] = bytes[i];
+        }
     }
 };
 
@@ -216,29 +240,34 @@ class RowBatches {
             for (size_t k = 0; k < count_ && !failed_; k++) {
                 failed_ = !InflateBatch(k) || !UnfilterBatch(k);
             }
-            return !failed_ && stream_.EndsHere();
+            return !failed_ && stream_.EndsHere(adler_);
         }
         Unfilter();
         inflater.join();
-        return !failed_ && ended_;
+        return !failed_ && ended_ && stream_.EndsHere(adler_);
     }
 
   private:
     size_t Rows(size_t k) const { return std::min<size_t>(batch_, header_.height - k * batch_); }
     uint8_t* Buffer(size_t k) { return buffers_.get() + (k % 2) * batch_ * stride_; }
+    uint8_t* Pixels(size_t k) { return rgba_ + k * batch_ * header_.width * 4; }
 
+    // Sums the batch while zlib's output is still in the cache.
     bool InflateBatch(size_t k) {
         const size_t bytes = Rows(k) * stride_;
-        return stream_.Into(Buffer(k), bytes) == int64_t(bytes);
+        if (stream_.Into(Buffer(k), bytes) != int64_t(bytes)) return false;
+        adler_ = PngAdler32(adler_, Buffer(k), bytes);
+        return true;
     }
 
     bool UnfilterBatch(size_t k) {
         const size_t rows = Rows(k);
         uint8_t* first = Buffer(k);
-        if (!PngRowsToRgba(header_, first, rows, above_.get(),
-                           rgba_ + k * batch_ * header_.width * 4))
-            return false;
-        std::memcpy(above_.get(), first + (rows - 1) * stride_, stride_);
+        const size_t bytes = stride_ - 1;
+        // RGBA rows are unfiltered into the pixels, where the row above stays.
+        const uint8_t* above = header_.alpha && k > 0 ? Pixels(k) - bytes : above_.get();
+        if (!PngRowsToRgba(header_, first, rows, above, Pixels(k))) return false;
+        if (!header_.alpha) std::memcpy(above_.get(), first + (rows - 1) * stride_ + 1, bytes);
         return true;
     }
 
@@ -266,7 +295,8 @@ class RowBatches {
         if (!Pass([&](size_t k) { return unfiltered_ + 2 > k; },
                   [&](size_t k) { return InflateBatch(k); }, &inflated_))
             return;
-        const bool ended = stream_.EndsHere();
+        uint8_t spare = 0;
+        const bool ended = stream_.Into(&spare, 1) == 0 && stream_.ended;
         const std::lock_guard<std::mutex> lock(mutex_);
         ended_ = ended;
     }
@@ -284,13 +314,14 @@ class RowBatches {
     const size_t batch_;  // rows a batch
     const size_t count_;  // batches
     const std::unique_ptr<uint8_t[]> buffers_;
-    const std::unique_ptr<uint8_t[]> above_; // the row above the next batch; zeros at first
+    const std::unique_ptr<uint8_t[]> above_; // an RGB batch's row above; zeros at first
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t inflated_ = 0;   // batches inflated
     size_t unfiltered_ = 0; // batches unfiltered
     bool failed_ = false;
     bool ended_ = false; // the stream ended right after the rows
+    uint32_t adler_ = 1; // the checksum of the rows inflated
 };
 
 } // namespace

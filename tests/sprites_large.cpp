@@ -15,14 +15,14 @@ constexpr int W = 100, H = 70; // four squares across, three down (32 texels)
 constexpr uint32_t Background = Rgba(0xDD, 0xDD, 0xDD);
 
 // The sprite's texels: squares (1, 0) and (2, 2) wholly transparent, square
-// (3, 1) half-transparent in a chequer with transparent texels, the rest
-// opaque pattern.
+// (3, 1) a chequer of half-transparent and transparent white, square (0, 2)
+// half-transparent black, the rest opaque pattern: colours that could pass
+// for alpha.
 uint32_t Texel(int x, int y) {
     const int sx = x / 32, sy = y / 32;
     if ((sx == 1 && sy == 0) || (sx == 2 && sy == 2)) return PatternColor(x, y, 40) & 0x00FFFFFF;
-    if (sx == 3 && sy == 1)
-        return (x + y) % 2 ? (PatternColor(x, y, 40) & 0x00FFFFFF) | 0x80000000u
-                           : PatternColor(x, y, 40) & 0x00FFFFFF;
+    if (sx == 3 && sy == 1) return (x + y) % 2 ? 0x80FFFFFFu : 0x00FFFFFFu;
+    if (sx == 0 && sy == 2) return 0x80000000u;
     return PatternColor(x, y, 40);
 }
 
@@ -107,6 +107,24 @@ TEST_F(LargeSprite, DrawingIntoACornerKeepsTheRestOfEachSquare) {
         for (int x = 0; x < 80; ++x) {
             const uint32_t texel = x < 40 && y < 40 ? 0 : Texel(x, y);
             ASSERT_PRED3(Shows, p.At(x, y), texel, false) << x << "," << y;
+        }
+}
+
+// A white sprite's silhouette follows its alpha alone: white texels must not
+// pass for opaque ones.
+TEST_F(LargeSprite, WhiteSpritesSilhouetteFollowsItsAlpha) {
+    std::vector<uint32_t> px(16 * 16);
+    for (int i = 0; i < 16 * 16; ++i) px[size_t(i)] = (i + i / 16) % 2 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    ASSERT_TRUE(LoadTestImage(2, 16, 16, px));
+    SpriteFromTestImage(2, 2);
+    PlatSpriteDisplaySilhouette(2, 3, 4, 255, 0xC07030);
+    Picture p = FlipAndRead();
+    ASSERT_EQ(p.width, 80);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const bool on = x >= 3 && x < 19 && y >= 4 && y < 20;
+            const uint32_t texel = on ? px[size_t(y - 4) * 16 + size_t(x - 3)] : 0;
+            ASSERT_PRED3(Shows, p.At(x, y), texel, true) << x << "," << y;
         }
 }
 

@@ -12,7 +12,7 @@
 struct MaskCells {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> bytes; // cell (cx, cy) at cy * width + cx
+    std::vector<uint8_t> bytes; // cell (cx, cy) at cy * width + cx: 1 solid, 0 empty
     // The packed cells go column by column: window w holds, for each row from
     // the top, the word of columns 32 * (w - 2) .. 32 * (w - 2) + 63 (bit 0 the
     // leftmost), so the rows of a small body placed on the level meet

@@ -4,6 +4,25 @@
 #include "platform/PlatformImage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+// Bit i set for each solid cell i of the `count` (at most 32) cells, which
+// are 0 or 1: eight at a time where bytes sit in words from the low end, the
+// multiplication gathering the eight into the top byte without carries.
+static uint64_t SolidBits(const uint8_t* cells, int32_t count) {
+    uint64_t bits = 0;
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= count; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, cells + i, 8);
+            bits |= ((word * 0x0102040810204080ull) >> 56) << i;
+        }
+    }
+    for (; i < count; ++i) bits |= uint64_t{cells[i]} << i;
+    return bits;
+}
 
 // Packs row cy of the byte cells into the column windows and widens the
 // solid rectangle by it: a whole row in one pass instead of cell by cell.
@@ -12,15 +31,10 @@ static void PackRow(MaskCells& cells, int32_t cy) {
     const uint8_t* row = &cells.bytes[static_cast<size_t>(cy) * static_cast<size_t>(cells.width)];
     int32_t first = -1, last = -1;
     for (int32_t group = 0; group * 32 < cells.width; ++group) {
-        const int32_t end = std::min(cells.width, group * 32 + 32);
-        uint64_t bits = 0;
-        for (int32_t cx = group * 32; cx < end; ++cx)
-            if (row[cx] != 0) {
-                bits |= uint64_t{1} << (cx % 32);
-                if (first < 0) first = cx;
-                last = cx;
-            }
+        const uint64_t bits = SolidBits(row + group * 32, std::min(cells.width - group * 32, 32));
         if (bits == 0) continue;
+        if (first < 0) first = group * 32 + std::countr_zero(bits);
+        last = group * 32 + 63 - std::countl_zero(bits);
         // Columns 32g .. 32g + 31 are the low half of window g + 2 and the
         // high half of window g + 1.
         cells.bits[static_cast<size_t>(group + 2) * cells.height + cy] |= bits;
@@ -102,12 +116,19 @@ CollisionMask MaskFromImage(int32_t image) {
     const uint8_t* rgba = PlatImageRGBA(image);
     if (!mask.cells || !rgba) return mask;
     MaskCells& cells = *mask.cells;
-    const uint8_t alphaCounts = PlatImageHasTransparency(image) ? 0xFF : 0;
+    // The bytes of a pixel that count, as a mask over the pixel's word.
+    const uint8_t countingBytes[4] = {0xFF, 0xFF, 0xFF,
+                                      uint8_t(PlatImageHasTransparency(image) ? 0xFF : 0)};
+    uint32_t counting;
+    std::memcpy(&counting, countingBytes, 4);
     for (int32_t cy = 0; cy < height; ++cy) {
         const uint8_t* p = rgba + static_cast<size_t>(cy) * static_cast<size_t>(width) * 4;
         uint8_t* bytes = &cells.bytes[static_cast<size_t>(cy) * static_cast<size_t>(width)];
-        for (int32_t cx = 0; cx < width; ++cx, p += 4)
-            bytes[cx] = (p[0] | p[1] | p[2] | (p[3] & alphaCounts)) != 0 ? 1 : 0;
+        for (int32_t cx = 0; cx < width; ++cx) {
+            uint32_t pixel;
+            std::memcpy(&pixel, p + static_cast<size_t>(cx) * 4, 4);
+            bytes[cx] = (pixel & counting) != 0 ? 1 : 0;
+        }
         PackRow(cells, cy);
     }
     return mask;

@@ -5,6 +5,8 @@
 #include "common/PlatSpriteBackend.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -72,13 +74,20 @@ void PlatTilesWritten(int sprite, const PlatSpriteRecord& s, const uint8_t* rgba
             const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
             for (int tx = 0; tx * PlatTileSide < width; ++tx) {
                 const int x1 = std::min(width, (tx + 1) * PlatTileSide);
-                uint8_t orA = 0, andA = 255;
+                // Whole pixels at a time, which the compiler can widen: the
+                // alpha bytes are or'ed and and'ed in the words' byte 3.
+                uint32_t orPixels = 0, andPixels = 0xFFFFFFFFu;
                 for (int x = tx * PlatTileSide; x < x1; ++x) {
-                    orA |= row[size_t(x) * 4 + 3];
-                    andA &= row[size_t(x) * 4 + 3];
+                    uint32_t pixel;
+                    std::memcpy(&pixel, row + size_t(x) * 4, 4);
+                    orPixels |= pixel;
+                    andPixels &= pixel;
                 }
-                any[size_t(tx)] |= orA;
-                all[size_t(tx)] &= andA;
+                uint8_t orBytes[4], andBytes[4];
+                std::memcpy(orBytes, &orPixels, 4);
+                std::memcpy(andBytes, &andPixels, 4);
+                any[size_t(tx)] |= orBytes[3];
+                all[size_t(tx)] &= andBytes[3];
             }
         }
         for (int tx = 0; tx * PlatTileSide < width; ++tx) {

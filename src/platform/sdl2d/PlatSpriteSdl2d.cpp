@@ -287,20 +287,28 @@ void PlatBackendUploadSprite(int sprite, const PlatSpriteRecord& s, const uint8_
     // colour layer: a megabyte).
     bool opaque = width == t.width && height == t.height;
     for (int y = 0; opaque && y < height; ++y) {
+        // Whole pixels at a time: the alpha bytes are and'ed in byte 3.
         const uint8_t* row = rgba + size_t(y) * size_t(width) * 4;
-        uint8_t all = 255;
-        for (int x = 0; x < width; ++x) all &= row[size_t(x) * 4 + 3];
-        opaque = all == 255;
+        uint32_t all = 0xFFFFFFFFu;
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + size_t(x) * 4, 4);
+            all &= pixel;
+        }
+        uint8_t bytes[4];
+        std::memcpy(bytes, &all, 4);
+        opaque = bytes[3] == 255;
     }
     if (opaque) {
         std::vector<uint8_t>().swap(t.alpha);
         t.uniformAlpha = 255;
     } else {
         if (t.alpha.empty()) t.alpha.assign(size_t(t.width) * size_t(t.height), t.uniformAlpha);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                t.alpha[size_t(y) * size_t(t.width) + size_t(x)] =
-                    rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = rgba + size_t(y) * size_t(width) * 4 + 3;
+            uint8_t* out = t.alpha.data() + size_t(y) * size_t(t.width);
+            for (int x = 0; x < width; ++x) out[x] = in[size_t(x) * 4];
+        }
     }
     SDL_Rect area = {0, 0, width, height};
     SDL_UpdateTexture(t.color, &area, rgba, width * 4);

@@ -12,8 +12,10 @@
 #include "platform/PlatformZip.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,49 @@ int32_t LoadIndexedImage(const AssetMap& index, int32_t image, const std::string
     return PlatImageLoadMemory(image, block.get(), block ? entry->size : 0) ? 1 : 0;
 }
 
+// Loads the run of images in the asset table from `first` on in one call,
+// so that the platform may decode them side by side: each loads as
+// LoadIndexedImage would in turn. Returns the index after the run.
+static size_t LoadImageRun(size_t first) {
+    struct Bytes {
+        int32_t image = 0;
+        Block packed;      // a pack entry's bytes, null when unreadable
+        int64_t size = 0;  // the pack entry's
+        std::string loose; // a loose file's bytes
+        bool isLoose = false, read = false;
+    };
+    std::vector<Bytes> files;
+    size_t end = first;
+    for (; end < std::size(AssetTable) && AssetTable[end].kind == AssetImage; ++end) {
+        // A name not in the index leaves its number as it was.
+        const AssetEntry* entry = FindAsset(AssetIndex, AssetTable[end].name);
+        if (!entry) continue;
+        Bytes bytes;
+        bytes.image = AssetTable[end].number;
+        bytes.isLoose = entry->pack == 0;
+        if (bytes.isLoose) {
+            bytes.read = PlatReadFile(entry->source, &bytes.loose, PlatFileMaxBytes);
+        } else {
+            bytes.packed = ReadPacked(*entry);
+            bytes.read = bytes.packed != nullptr;
+            bytes.size = entry->size;
+        }
+        files.push_back(std::move(bytes));
+    }
+    // Bytes that could not be read load as nothing, which fails and empties
+    // the number.
+    std::vector<PlatImageBytes> items;
+    for (const Bytes& b : files) {
+        PlatImageBytes item{b.image, nullptr, 0};
+        if (b.read && b.isLoose) item = {b.image, b.loose.data(), int64_t(b.loose.size())};
+        if (b.read && !b.isLoose) item = {b.image, b.packed.get(), b.size};
+        items.push_back(item);
+    }
+    const std::unique_ptr<bool[]> loaded(new bool[items.size() + 1]);
+    PlatImagesLoadMemory(items.data(), items.size(), loaded.get());
+    return end;
+}
+
 // Starts the sprite back-end, sound and keyboard and registers the PNG and
 // Ogg Vorbis decoders. The sprite back-end starts before any window opens: it
 // may need its own kind of window.
@@ -93,17 +138,19 @@ static void StartMediaServices() {
 void LoadAssets() {
     StartMediaServices();
     SetSinglePrecision(1);
-    for (const AssetSpec& asset : AssetTable) {
+    for (size_t i = 0; i < std::size(AssetTable);) {
+        const AssetSpec& asset = AssetTable[i];
         switch (asset.kind) {
         case AssetSound:
             LoadIndexedSound(AssetIndex, asset.number, asset.name, asset.flags);
             break;
         case AssetImage:
-            LoadIndexedImage(AssetIndex, asset.number, asset.name);
-            break;
+            i = LoadImageRun(i);
+            continue;
         case AssetCreatedImage:
             PlatImageCreate(asset.number, 1, 1, 32);
             break;
         }
+        ++i;
     }
 }

@@ -1,5 +1,6 @@
 // Images, addressed by number (1 to PlatImageMaxNumber).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,17 @@ void PlatImageRegisterPng();
 // a regular file of at most PlatFileMaxBytes.
 bool PlatImageLoadFile(int image, const std::string& path);
 bool PlatImageLoadMemory(int image, const void* data, int64_t length);
+// An image's bytes to load, for PlatImagesLoadMemory.
+struct PlatImageBytes {
+    int image;
+    const void* data;
+    int64_t length;
+};
+// Loads each of `count` images in the order given, exactly as
+// PlatImageLoadMemory one after another would (the same results, the same
+// budget), `loaded[i]` telling item i's; a large plain PNG may decode beside
+// the image before it.
+void PlatImagesLoadMemory(const PlatImageBytes* items, size_t count, bool* loaded);
 // A blank image of the given size, opaque black. Depth 32 gives it an alpha
 // channel (it reads back 0xFF000000); other depths read back 0. False for a
 // bad number or a size over the limits.

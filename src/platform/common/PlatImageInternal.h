@@ -10,6 +10,17 @@
 // Damage of any other kind passes, for libpng to refuse.
 bool PngDataWithinHeader(const uint8_t* data, size_t length);
 
+// A page built without shared memory has no second thread to start.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool PngThreadsAvailable = false;
+#else
+constexpr bool PngThreadsAvailable = true;
+#endif
+// From this many pixels on, a plain PNG is worth a thread of its own: it
+// inflates and unfilters on two, and decodes beside the image loaded before
+// it (PlatImagesLoadMemory).
+constexpr uint64_t PngThreadPixels = uint64_t{1} << 18;
+
 // What the quick PNG decoder needs of a file it takes.
 struct PngQuickHeader {
     uint32_t width = 0;
@@ -28,9 +39,11 @@ bool PngQuickTakes(const uint8_t* data, size_t length, PngQuickHeader* header, s
 // damaged or holds more or less than the rows: such files go to libpng, so
 // that every file passes or fails as libpng decides.
 bool PngQuickDecode(const uint8_t* data, size_t dataStart, size_t dataEnd,
-                    const PngQuickHeader& header, uint8_t* rgba);
+                    const PngQuickHeader& header, uint8_t* rgba, bool twoThreads = true);
 // Whether DecodePng tries the quick decoder first (the tests compare both).
 extern bool PngQuickOn;
+// The decodes PlatImagesLoadMemory has started ahead of their turn.
+extern int PngDecodedAhead;
 // Unfilters `count` rows of a quick PNG's image data (each its filter byte,
 // then its bytes), the first against `above` (the unfiltered row before them
 // without its filter byte, zeros for the first row), and writes them as RGBA

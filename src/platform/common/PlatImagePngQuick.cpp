@@ -24,14 +24,6 @@ constexpr int AncillaryMax = 64;
 // Image data inflated in one call, at most (a row at least): zlib copies the
 // tail of every call's output into its window, all of it when calls are small.
 constexpr size_t BatchBytes = size_t{1} << 18;
-// From this many pixels on, inflating and unfiltering run on two threads.
-constexpr uint64_t TwoThreadPixels = uint64_t{1} << 18;
-// A page built without shared memory has no second thread to start.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool ThreadsAvailable = false;
-#else
-constexpr bool ThreadsAvailable = true;
-#endif
 // The largest side libpng is allowed to decode here.
 constexpr uint32_t SideMax = 8192;
 
@@ -226,10 +218,11 @@ class RowBatches {
           buffers_(new (std::nothrow) uint8_t[2 * batch_ * stride_]),
           above_(new (std::nothrow) uint8_t[stride_]()) {}
 
-    bool Decode() {
+    bool Decode(bool twoThreads) {
         if (!stream_.ready || !buffers_ || !above_) return false;
         std::thread inflater;
-        if (ThreadsAvailable && uint64_t{header_.width} * header_.height >= TwoThreadPixels) {
+        if (twoThreads && PngThreadsAvailable &&
+            uint64_t{header_.width} * header_.height >= PngThreadPixels) {
             try {
                 inflater = std::thread([this] { Inflate(); });
             } catch (const std::exception&) {
@@ -327,7 +320,7 @@ class RowBatches {
 } // namespace
 
 bool PngQuickDecode(const uint8_t* data, size_t dataStart, size_t dataEnd,
-                    const PngQuickHeader& header, uint8_t* rgba) {
+                    const PngQuickHeader& header, uint8_t* rgba, bool twoThreads) {
     RowBatches batches(data, dataStart, dataEnd, header, rgba);
-    return batches.Decode();
+    return batches.Decode(twoThreads);
 }

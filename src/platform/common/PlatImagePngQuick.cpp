@@ -23,7 +23,7 @@ constexpr uint32_t ChunkMaxBytes = uint32_t{1} << 20;
 constexpr int AncillaryMax = 64;
 // Image data inflated in one call, at most (a row at least): zlib copies the
 // tail of every call's output into its window, all of it when calls are small.
-constexpr size_t BatchBytes = size_t{1} << 18;
+constexpr size_t BatchBytes = size_t{1} << 17;
 // The largest side libpng is allowed to decode here.
 constexpr uint32_t SideMax = 8192;
 

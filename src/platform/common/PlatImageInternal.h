@@ -1,5 +1,7 @@
 // Inner parts of the image service shared by its files.
 #pragma once
+#include "PlatThreads.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -10,12 +12,6 @@
 // Damage of any other kind passes, for libpng to refuse.
 bool PngDataWithinHeader(const uint8_t* data, size_t length);
 
-// A page built without shared memory has no second thread to start.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool PngThreadsAvailable = false;
-#else
-constexpr bool PngThreadsAvailable = true;
-#endif
 // From this many pixels on, a plain PNG is worth a thread of its own: it
 // inflates and unfilters on two, and decodes beside the image loaded before
 // it (PlatImagesLoadMemory).

@@ -221,7 +221,7 @@ class RowBatches {
     bool Decode(bool twoThreads) {
         if (!stream_.ready || !buffers_ || !above_) return false;
         std::thread inflater;
-        if (twoThreads && PngThreadsAvailable &&
+        if (twoThreads && PlatThreadsAvailable &&
             uint64_t{header_.width} * header_.height >= PngThreadPixels) {
             try {
                 inflater = std::thread([this] { Inflate(); });

@@ -6,12 +6,18 @@
 #include "common/PlatSpriteBackend.h"
 #include "common/PlatSpriteCommon.h"
 #include "common/PlatSpriteTiles.h"
+#include "common/PlatThreads.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <vector>
 
 namespace {
+
+// From this many pixels on, a picture's squares are worth a thread of their own.
+constexpr int64_t SquaresThreadPixels = int64_t{1} << 18;
 
 std::vector<uint8_t> KeyedPixels; // scratch of PlatSpriteDrawImage
 bool PresentKept = false;         // the last present kept its picture
@@ -168,8 +174,22 @@ void PlatSpriteDrawImage(int sprite, int image) {
     }
     if (s->texelKnown)
         for (int i = 0; i < 4; ++i) s->texel[i] = pixels[i];
+    // A large picture's squares are read on a second thread while the
+    // back-end uploads it: both passes go at the speed of one.
+    std::future<void> squares;
+    if (PlatThreadsAvailable && int64_t{w} * h >= SquaresThreadPixels) {
+        try {
+            squares =
+                std::async(std::launch::async, [=] { PlatTilesWritten(sprite, *s, pixels, w, h); });
+        } catch (const std::exception&) {
+            // No thread to be had: read here after the upload.
+        }
+    }
     PlatBackendUploadSprite(sprite, *s, pixels, w, h);
-    PlatTilesWritten(sprite, *s, pixels, w, h);
+    if (squares.valid())
+        squares.get();
+    else
+        PlatTilesWritten(sprite, *s, pixels, w, h);
     // A level-sized scratch is not kept for the rest of the run.
     if (KeyedPixels.capacity() > (size_t(1) << 20)) std::vector<uint8_t>().swap(KeyedPixels);
 }

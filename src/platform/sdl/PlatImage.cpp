@@ -168,7 +168,7 @@ int64_t MostPixels(const PlatImageBytes& item, QuickPng* png) {
 std::unique_ptr<EarlyDecode> StartEarly(const PlatImageBytes& item, const PlatImageBytes& before) {
     QuickPng png, ignored;
     const int64_t pixels = MostPixels(item, &png);
-    if (!PngThreadsAvailable || !Slot(item.image) || pixels == PlatImageMaxPixels ||
+    if (!PlatThreadsAvailable || !Slot(item.image) || pixels == PlatImageMaxPixels ||
         pixels < int64_t{PngThreadPixels} || !SizeAllowed(png.header.width, png.header.height) ||
         HeldPixels + MostPixels(before, &ignored) + pixels > PlatImageMaxTotalPixels)
         return nullptr;

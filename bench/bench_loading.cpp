@@ -131,4 +131,34 @@ BENCHMARK_CAPTURE(BM_LoadLevelImage, color_libpng, "maps\\testlevel\\color.png",
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The level's two large images loaded in one call, the second decoding
+// beside the first, and one after the other; wall time.
+void BM_LoadLevelImages(benchmark::State& state, bool together) {
+    std::string bytes[2];
+    for (int i = 0; i < 2; i++) {
+        const char* name = i == 0 ? "maps\\testlevel\\collision.png" : "maps\\testlevel\\color.png";
+        if (!IndexDataRoots() || AssetIndex.find(name) == AssetIndex.end() ||
+            !PlatReadFile(AssetIndex[name].source, &bytes[i])) {
+            state.SkipWithError(("no loose " + std::string(name) + " in " + DataDir).c_str());
+            return;
+        }
+    }
+    PlatImageRegisterPng();
+    const PlatImageBytes items[2] = {{2, bytes[0].data(), int64_t(bytes[0].size())},
+                                     {3, bytes[1].data(), int64_t(bytes[1].size())}};
+    bool loaded[2] = {};
+    for (auto _ : state) {
+        if (together) {
+            PlatImagesLoadMemory(items, 2, loaded);
+        } else {
+            for (int i = 0; i < 2; i++)
+                loaded[i] = PlatImageLoadMemory(items[i].image, items[i].data, items[i].length);
+        }
+        benchmark::DoNotOptimize(loaded);
+    }
+    PlatImagesEnd();
+}
+BENCHMARK_CAPTURE(BM_LoadLevelImages, together, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadLevelImages, in_turn, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

@@ -14,6 +14,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 using Image = PlatStoredImage;
@@ -127,6 +131,11 @@ bool Decode(const uint8_t* data, size_t length, Image* out) {
 
 void PlatImageRegisterPng() {
     PngRegistered = true;
+#if defined(__GLIBC__)
+    // The decoders' threads take their memory from the one heap: an arena of
+    // a thread's own would keep what it freed, half a megabyte, to the end.
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 bool PlatImageLoadMemory(int image, const void* data, int64_t length) {

@@ -85,41 +85,30 @@ int32_t LoadIndexedImage(const AssetMap& index, int32_t image, const std::string
 // so that the platform may decode them side by side: each loads as
 // LoadIndexedImage would in turn. Returns the index after the run.
 static size_t LoadImageRun(size_t first) {
-    struct Bytes {
-        int32_t image = 0;
-        Block packed;      // a pack entry's bytes, null when unreadable
-        int64_t size = 0;  // the pack entry's
-        std::string loose; // a loose file's bytes
-        bool isLoose = false, read = false;
-    };
-    std::vector<Bytes> files;
     size_t end = first;
-    for (; end < std::size(AssetTable) && AssetTable[end].kind == AssetImage; ++end) {
-        // A name not in the index leaves its number as it was.
-        const AssetEntry* entry = FindAsset(AssetIndex, AssetTable[end].name);
-        if (!entry) continue;
-        Bytes bytes;
-        bytes.image = AssetTable[end].number;
-        bytes.isLoose = entry->pack == 0;
-        if (bytes.isLoose) {
-            bytes.read = PlatReadFile(entry->source, &bytes.loose, PlatFileMaxBytes);
-        } else {
-            bytes.packed = ReadPacked(*entry);
-            bytes.read = bytes.packed != nullptr;
-            bytes.size = entry->size;
-        }
-        files.push_back(std::move(bytes));
-    }
-    // Bytes that could not be read load as nothing, which fails and empties
-    // the number.
+    while (end < std::size(AssetTable) && AssetTable[end].kind == AssetImage) ++end;
+    // Each image's bytes, from a loose file or a pack entry; sized once, so
+    // that the items can point into them.
+    std::vector<std::string> loose(end - first);
+    std::vector<Block> packed(end - first);
     std::vector<PlatImageBytes> items;
-    for (const Bytes& b : files) {
-        PlatImageBytes item{b.image, nullptr, 0};
-        if (b.read && b.isLoose) item = {b.image, b.loose.data(), int64_t(b.loose.size())};
-        if (b.read && !b.isLoose) item = {b.image, b.packed.get(), b.size};
+    for (size_t k = 0; k < end - first; ++k) {
+        const AssetSpec& asset = AssetTable[first + k];
+        // A name not in the index leaves its number as it was.
+        const AssetEntry* entry = FindAsset(AssetIndex, asset.name);
+        if (!entry) continue;
+        // Bytes that cannot be read load as nothing, which fails and empties
+        // the number.
+        PlatImageBytes item{asset.number, nullptr, 0};
+        if (entry->pack == 0) {
+            if (PlatReadFile(entry->source, &loose[k], PlatFileMaxBytes))
+                item = {asset.number, loose[k].data(), static_cast<int64_t>(loose[k].size())};
+        } else if ((packed[k] = ReadPacked(*entry))) {
+            item = {asset.number, packed[k].get(), entry->size};
+        }
         items.push_back(item);
     }
-    const std::unique_ptr<bool[]> loaded(new bool[items.size() + 1]);
+    const std::unique_ptr<bool[]> loaded(new bool[items.size()]);
     PlatImagesLoadMemory(items.data(), items.size(), loaded.get());
     return end;
 }

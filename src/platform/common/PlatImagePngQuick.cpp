@@ -237,7 +237,8 @@ class RowBatches {
         }
         Unfilter();
         inflater.join();
-        return !failed_ && ended_ && stream_.EndsHere(adler_);
+        // The stream is this thread's again.
+        return !failed_ && stream_.EndsHere(adler_);
     }
 
   private:
@@ -283,15 +284,10 @@ class RowBatches {
         return true;
     }
 
-    // The second thread: each batch once its buffer is free, then the end.
+    // The second thread: each batch once its buffer is free.
     void Inflate() {
-        if (!Pass([&](size_t k) { return unfiltered_ + 2 > k; },
-                  [&](size_t k) { return InflateBatch(k); }, &inflated_))
-            return;
-        uint8_t spare = 0;
-        const bool ended = stream_.Into(&spare, 1) == 0 && stream_.ended;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ended_ = ended;
+        Pass([&](size_t k) { return unfiltered_ + 2 > k; },
+             [&](size_t k) { return InflateBatch(k); }, &inflated_);
     }
 
     // This thread: each batch once it is inflated.
@@ -313,7 +309,6 @@ class RowBatches {
     size_t inflated_ = 0;   // batches inflated
     size_t unfiltered_ = 0; // batches unfiltered
     bool failed_ = false;
-    bool ended_ = false; // the stream ended right after the rows
     uint32_t adler_ = 1; // the checksum of the rows inflated
 };
 

@@ -159,15 +159,20 @@ struct EarlyDecode {
     Image image;
 };
 
-// The most pixels loading `item` can add beside those held: the header's for
-// a file the quick decoder takes (as `png`), the area limit for any other.
-int64_t MostPixels(const PlatImageBytes& item, QuickPng* png) {
+// Whether the quick decoder takes `item`'s bytes, as `png`.
+bool TakenQuickly(const PlatImageBytes& item, QuickPng* png) {
     const auto* data = static_cast<const uint8_t*>(item.data);
-    if (PngRegistered && data && item.length > 0 &&
-        static_cast<uint64_t>(item.length) <= static_cast<uint64_t>(SIZE_MAX) &&
-        TakenQuickly(data, static_cast<size_t>(item.length), png))
-        return int64_t{png->header.width} * png->header.height;
-    return PlatImageMaxPixels;
+    return PngRegistered && data && item.length > 0 &&
+           static_cast<uint64_t>(item.length) <= static_cast<uint64_t>(SIZE_MAX) &&
+           TakenQuickly(data, static_cast<size_t>(item.length), png);
+}
+
+// The most pixels loading `item` can add beside those held: the header's for
+// a file the quick decoder takes, the area limit for any other.
+int64_t MostPixels(const PlatImageBytes& item) {
+    QuickPng png;
+    return TakenQuickly(item, &png) ? int64_t{png.header.width} * png.header.height
+                                    : PlatImageMaxPixels;
 }
 
 // Starts decoding `item` on a second thread when it is a large plain PNG that
@@ -175,11 +180,11 @@ int64_t MostPixels(const PlatImageBytes& item, QuickPng* png) {
 // ahead of it) may add: its turn then gives what a load in turn would, and
 // nothing is allocated that the budget would refuse. Null otherwise.
 std::unique_ptr<EarlyDecode> StartEarly(const PlatImageBytes& item, const PlatImageBytes& before) {
-    QuickPng png, ignored;
-    const int64_t pixels = MostPixels(item, &png);
-    if (!PlatThreadsAvailable || !Slot(item.image) || pixels == PlatImageMaxPixels ||
-        pixels < int64_t{PngThreadPixels} || !SizeAllowed(png.header.width, png.header.height) ||
-        HeldPixels + MostPixels(before, &ignored) + pixels > PlatImageMaxTotalPixels)
+    QuickPng png;
+    if (!PlatThreadsAvailable || !Slot(item.image) || !TakenQuickly(item, &png)) return nullptr;
+    const int64_t pixels = int64_t{png.header.width} * png.header.height;
+    if (pixels < int64_t{PngThreadPixels} || !SizeAllowed(png.header.width, png.header.height) ||
+        HeldPixels + MostPixels(before) + pixels > PlatImageMaxTotalPixels)
         return nullptr;
     std::unique_ptr<EarlyDecode> early(new (std::nothrow) EarlyDecode);
     if (!early) return nullptr;
